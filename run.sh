@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a release and starts the console. Arguments go to zmrconsole.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+zmr_install_deps
+
+jobs=$(nproc 2>/dev/null || echo 2)
+# shellcheck disable=SC2046
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZMR_BUILD_TESTS=OFF $(zmr_launcher_args)
+cmake --build build/release -j "$jobs"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting the console on a virtual X server (xvfb-run)." >&2
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bin/zmrconsole "$@"
+fi
+exec build/release/bin/zmrconsole "$@"
