@@ -68,4 +68,43 @@ class WirelessFrameSink {
   virtual void parseTunnelFrame(LinkBuffer& tunnel) = 0;
 };
 
+enum class WindowId : uint8_t;
+
+// Window management that is not state: showing and hiding windows, a Yes/No question, and the one
+// error after which the program cannot go on.
+class UiShell {
+ public:
+  virtual ~UiShell() = default;
+  virtual void showWindow(WindowId id, bool visible) = 0;
+  virtual bool isWindowVisible(WindowId id) const = 0;
+  virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+  // Shows the text in a plain modal box and ends the program once the user acknowledges it.
+  virtual void fatalError(const std::string& text) = 0;
+};
+
+enum class TimerId : uint8_t {
+  StateMachine,  // Tmr_SM: one engine step per tick
+  Housekeeping,  // Tmr_RTC: 50 ms
+  UartFind,      // the connection window's port-list refresh
+};
+
+class TimerControl {
+ public:
+  virtual ~TimerControl() = default;
+  virtual void setInterval(TimerId id, int ms) = 0;
+  virtual int interval(TimerId id) const = 0;
+  virtual void start(TimerId id) = 0;
+  virtual void stop(TimerId id) = 0;
+  virtual bool isActive(TimerId id) const = 0;
+};
+
+// The console's folders on this computer.
+class Folders {
+ public:
+  virtual ~Folders() = default;
+  virtual std::string logsFolder() const = 0;  // ends with a separator
+  // Creates the folder (and its parents) when missing; false when it cannot be made.
+  virtual bool makeFolder(const std::string& path) = 0;
+};
+
 }  // namespace zmr

@@ -1,0 +1,182 @@
+#include "engine/machine.h"
+
+#include <string>
+
+#include "engine/answer_fields.h"
+#include "engine/console.h"
+#include "engine/model_writer.h"
+#include "engine/polling_reads.h"
+#include "engine/user_commands.h"
+#include "link/connect_procedure.h"
+#include "link/console_tick.h"
+#include "link/frame.h"
+
+namespace zmr {
+namespace {
+
+constexpr int kTickConnecting = 100;
+constexpr int kTickFirstExchanges = 1;
+constexpr uint32_t kConnectSettleMs = 250;
+constexpr uint32_t kKvlTurnMs = 5000;
+
+void SetEngineInterval(Console& c, int ms) {
+  if (c.timers) c.timers->setInterval(TimerId::StateMachine, ms);
+}
+
+// The main window's connected look: the menus follow whether a user is logged in on the device.
+void ShowConnectedState(Console& c) {
+  const MenuMode mode =
+      (c.ZMR.RequestFlags & Request::DeviceLoggedIn) ? MenuMode::Edit : MenuMode::ReadOnly;
+  if (c.model.menus != mode) {
+    c.model.menus = mode;
+    Announce(c, ModelSection::Menus);
+  }
+  if (c.uiShell) c.uiShell->showWindow(WindowId::Connect, false);
+}
+
+void StepConnect(Console& c) {
+  if (!RunConnectStep(c)) return;
+  SetEngineInterval(c, kTickFirstExchanges);
+  c.ZMR.WaitDeadline = ConsoleTick(c) + kConnectSettleMs;
+  c.ZMR.state = State::ConnectWait;
+}
+
+void StepConnectWait(Console& c) {
+  if (!DeadlinePassed(ConsoleTick(c), c.ZMR.WaitDeadline)) return;
+  if (!IsLinkUp(c)) {
+    c.ZMR.state = State::Connect;
+    return;
+  }
+  ShowConnectedState(c);
+  c.ZMR.RetryCounter = 0;
+  c.ZMR.state = CycleStart(c);
+}
+
+void StepWait(Console& c) {
+  ZmrRecord& z = c.ZMR;
+  if (DeadlinePassed(ConsoleTick(c), z.WaitDeadline)) {
+    if (z.ReturnState == State::Wait) {
+      z.state = State::Restart;
+      z.ReturnState = 0;
+    } else {
+      z.state = z.ReturnState;
+    }
+    c.COM_HW.flags &= static_cast<uint8_t>(~LinkFlag::QuietPoll);
+    return;
+  }
+  RequestDispatcher(c);
+}
+
+void StepKvlServerTurn(Console& c) {
+  const int answer = c.wirelessServer ? c.wirelessServer->step() : 0;
+  if (answer == 2) {
+    if (!DeadlinePassed(ConsoleTick(c), c.ZMR.WaitDeadline)) return;
+    c.COM_HW.flags &= static_cast<uint8_t>(~LinkFlag::QuietPoll);
+    c.ZMR.state = CycleStart(c);
+    return;
+  }
+  WaitForNextCycle(c);
+}
+
+}  // namespace
+
+uint32_t AnswerTimeout(const Console& c) {
+  return c.COM_HW.kind == ConnectionKind::Ethernet ? 500 : 1000;
+}
+
+bool CountFailedAttempt(Console& c) {
+  const bool giveUp = c.ZMR.RetryCounter >= 3;
+  c.ZMR.RetryCounter = giveUp ? 0 : static_cast<uint16_t>(c.ZMR.RetryCounter + 1);
+  return giveUp;
+}
+
+bool AnswerTimedOut(const Console& c) { return DeadlinePassed(ConsoleTick(c), c.ZMR.AnswerDeadline); }
+
+bool AnswerPresent(Console& c) {
+  const LinkBuffer* link = ActiveLink(c);
+  return link && (link->status & LinkStatus::AnswerPresent);
+}
+
+void GoWait(Console& c, uint8_t returnState, uint32_t ms) {
+  c.ZMR.ReturnState = returnState;
+  c.ZMR.WaitDeadline = ConsoleTick(c) + ms;
+  c.ZMR.state = State::Wait;
+}
+
+uint8_t CycleStart(const Console& c) {
+  return c.ZMR.modelText == "Pel" ? State::PellionReadInformation : State::ReadInformation;
+}
+
+void WaitForNextCycle(Console& c) { GoWait(c, CycleStart(c), c.ZMR.IdleInterval); }
+
+void ShowEngineError(Console& c, std::string_view text) {
+  ShowStatusMessage(c, text, Colour::Red, 2500);
+}
+
+void SendCommand(Console& c, std::string_view payload) {
+  BeginFrame(c);
+  PutText(c, payload);
+  EndFrameAndSend(c);
+}
+
+void StartPolling(Console& c) { c.ZMR.RequestFlags |= Request::PollingEnabled; }
+
+void StopPolling(Console& c) {
+  c.ZMR.RequestFlags &= ~Request::PollingEnabled;
+  c.COM_HW.tries = 4;  // no further connection attempts
+}
+
+void ResetEngine(Console& c) {
+  c.ZMR = ZmrRecord{};
+  for (PumpSlot& slot : c.ZMR.pumps) slot.unknown = 0xFF;
+  c.ZMR.modelKind = 0;
+  c.ZMR.IdleInterval = static_cast<uint16_t>(c.ui.idleIntervalSlider);
+}
+
+bool RequestDispatcher(Console& c) {
+  ZmrRecord& z = c.ZMR;
+  const uint32_t flags = z.RequestFlags;
+  auto enter = [&](uint32_t flag, uint8_t state) {
+    z.RequestFlags &= ~flag;
+    z.RetryCounter = 0;
+    z.state = state;
+    return true;
+  };
+  // Requests whose machinery arrives with later features are served here as they are added;
+  // until then their flags stay pending and polling goes on.
+  if (flags & Request::UserCommand) return enter(Request::UserCommand, State::UserCommand);
+  return false;
+}
+
+void RunConcentratorMachine(Console& c) {
+  if (!ActiveLink(c)) return;
+  ZmrRecord& z = c.ZMR;
+  switch (z.state) {
+    case State::Restart:
+      if (z.RequestFlags & Request::PollingEnabled) z.state = State::Connect;
+      return;
+    case State::Connect:
+      StepConnect(c);
+      return;
+    case State::ConnectWait:
+      StepConnectWait(c);
+      return;
+    case State::Wait:
+      StepWait(c);
+      return;
+    case State::KvlServerTurn:
+      StepKvlServerTurn(c);
+      return;
+    case State::UserCommand:
+      UserCommandSend(c);
+      return;
+    case State::UserCommandReply:
+      UserCommandReply(c);
+      return;
+    default:
+      if (z.state > State::Wait || !RunPollingState(c)) z.state = State::Restart;
+      return;
+  }
+}
+
+}  // namespace zmr
