@@ -41,6 +41,8 @@ struct ConsoleState {
   std::string selectedNozzle;
   std::string selectedElement;
   std::string deviceFolder;  // the logs folder of the connected device
+  bool firmwareWarningGiven = false;  // the firmware warning is given once per run
+  int housekeepingTicks = 0;
 };
 
 // What the windows tell the engine: boxes, fields and sliders it consults.

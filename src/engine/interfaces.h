@@ -56,6 +56,8 @@ class TrafficLog {
   virtual void appendLine(const LogLine& line) = 0;
   // Keeps the newest line in view; a log that is not shown ignores it.
   virtual void scrollToEnd() = 0;
+  virtual int lineCount() const { return 0; }
+  virtual void clear() {}
 };
 
 struct LinkBuffer;

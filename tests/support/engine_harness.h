@@ -12,6 +12,7 @@
 
 #include "engine/answer_parser.h"
 #include "engine/console.h"
+#include "engine/housekeeping.h"
 #include "engine/machine.h"
 #include "engine/model_writer.h"
 #include "link/connect_procedure.h"
@@ -221,10 +222,7 @@ struct EngineHarness {
       ++clock.now;
       if (clock.now >= nextHousekeeping) {
         nextHousekeeping = clock.now + 50;
-        AdvanceTick(c);
-        ExpireReceiveParsers(c);
-        ExpireStatusMessage(c);
-        ExpireMessageWindow(c);
+        HousekeepingTick(c);
       }
       links.step();
       // A new interval restarts the timer, as QTimer::setInterval does.
@@ -234,7 +232,7 @@ struct EngineHarness {
       }
       if (timers.isActive(TimerId::StateMachine) && clock.now >= nextEngineTick) {
         nextEngineTick = clock.now + static_cast<uint64_t>(timers.interval(TimerId::StateMachine));
-        if (c.COM_HW.appMode == AppMode::Concentrator) RunConcentratorMachine(c);
+        EngineTick(c);
       } else if (!timers.isActive(TimerId::StateMachine)) {
         nextEngineTick = clock.now + 1;
       }
