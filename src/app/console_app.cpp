@@ -1,0 +1,81 @@
+#include "app/console_app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "engine/housekeeping.h"
+#include "engine/machine.h"
+#include "link/connect_procedure.h"
+
+namespace zmr {
+namespace {
+
+QString DefaultDataFolder() {
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  if (QFileInfo(programFolder).isWritable()) return programFolder + "/_ZMR Files/";
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/_ZMR Files/";
+}
+
+}  // namespace
+
+AppFolders::AppFolders(const QString& dataDir)
+    : data_(dataDir.isEmpty() ? DefaultDataFolder() : QDir(dataDir).absolutePath() + "/") {
+  for (const char* sub : {"Logs", "Downloads", "Biblioteca"}) QDir().mkpath(data_ + sub);
+}
+
+std::string AppFolders::dataFolder() const { return data_.toStdString(); }
+
+std::string AppFolders::logsFolder() const { return (data_ + "Logs/").toStdString(); }
+
+bool AppFolders::makeFolder(const std::string& path) {
+  return QDir().mkpath(QString::fromStdString(path));
+}
+
+ConsoleApp::ConsoleApp(const QString& dataDir, QObject* parent)
+    : QObject(parent), console_(std::make_unique<Console>(clock_)), timers_(this), folders_(dataDir) {
+  Console& c = *console_;
+  serial_ = std::make_unique<SerialLink>(c);
+  ethernet_ = std::make_unique<EthernetLink>(c);
+  c.serialTransport = serial_.get();
+  c.serialPorts = serial_.get();
+  c.ethernetTransport = ethernet_.get();
+  c.ethernetSocket = ethernet_.get();
+  c.timers = &timers_;
+  c.folders = &folders_;
+  c.runStateMachine = [&c] { RunConcentratorMachine(c); };
+  timers_.onTimeout(TimerId::StateMachine, [&c] { EngineTick(c); });
+  timers_.onTimeout(TimerId::Housekeeping, [&c] { HousekeepingTick(c); });
+  ResetEngine(c);
+  c.consoleState.AccessMode = Access::Edit;
+  timers_.start(TimerId::Housekeeping);
+  timers_.start(TimerId::StateMachine);
+}
+
+ConsoleApp::~ConsoleApp() {
+  // The links report into the console while they close; stop everything first.
+  timers_.stop(TimerId::StateMachine);
+  timers_.stop(TimerId::Housekeeping);
+  console_->runStateMachine = nullptr;
+  ethernet_.reset();
+  serial_.reset();
+}
+
+void ConsoleApp::connectEthernet(const std::string& host, int port) {
+  ConnectEthernet(*console_, host, port);
+}
+
+void ConsoleApp::connectSerial(const std::string& device) {
+  serial_->addExtraPort(device);
+  Console& c = *console_;
+  // Known by name: the search starts at the named port, as when it is picked by hand.
+  int index = 0;
+  const auto ports = serial_->enumerate();
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].name == device || "/dev/" + ports[i].name == device) index = static_cast<int>(i);
+  }
+  ConnectSerial(c, true, index);
+}
+
+}  // namespace zmr
