@@ -416,6 +416,7 @@ CommandResult RunCommand(Device& device, Faults& faults, std::string_view text, 
   const Words args(line.words.begin() + 1, line.words.end());
   if (static_cast<int>(args.size()) < cmd.minWords || static_cast<int>(args.size()) > cmd.maxWords)
     return Error(std::string("usage: ") + cmd.usage);
+  device.advance(nowMs);  // what the command sees or changes is the device as it is now
   Context context{device, faults, nowMs, line};
   return cmd.run(context, args);
 }
@@ -435,8 +436,69 @@ CommandResult RunScenario(Device& device, Faults& faults, std::string_view text,
 }
 
 std::string CommandReference() {
+  static const std::map<std::string, const char*> kWhat = {
+      {"auto-sell", "nozzles sell by themselves (free, ready, fuelling, finished, free)"},
+      {"battery", "battery state (0 normal, 1 low, 2 critical) and voltage, e.g. 0 13,52"},
+      {"boot-version", "boot loader version, e.g. 02.01"},
+      {"card", "an identifier card waits to be read (0x0C), shown at nozzle N"},
+      {"certificate-date", "validity date reported once a user is logged in"},
+      {"certificate-id", "code the device reports when a user locks it to a certificate"},
+      {"certificates", "accept or refuse every certificate loaded by the console"},
+      {"cloud-url", "cloud server name (0x33 3/4)"},
+      {"dhcp", "address from DHCP or static"},
+      {"emulation", "emulated protocol"},
+      {"fault", "silent CODE|all|off, wrong-echo CODE|all|off, bad-checksum N, stray N,\n"
+                "                          delay MS, split N, close-after N (0 or off ends it); fault off"},
+      {"feature", "switch feature bit 0-17 as the 0x1C sub-codes do"},
+      {"firmware", "firmware version reported; the answers follow it"},
+      {"firmware-date", "firmware date (default: the date of the version)"},
+      {"flash", "serial flash memory indicator (S or N)"},
+      {"fueling", "store a finished fueling of nozzle N, e.g. 12,500 litres"},
+      {"help", "point to this text"},
+      {"icom", "interface letters of ICOM 1-3 (9 ISO SW, 5 ISO 24, 6 ISO 12)"},
+      {"ip", "IP address reported"},
+      {"lock", "the device is locked to another user's certificate with this code"},
+      {"login", "a user is logged in (optionally with this certificate date)"},
+      {"logout", "nobody is logged in"},
+      {"lvd", "last low-voltage detection, dd/mm/yy"},
+      {"mac", "MAC address"},
+      {"mains", "mains state (0 off, 1 low, 2 normal, 3 high) and voltage, e.g. 2 220"},
+      {"manufactured", "manufacturing date"},
+      {"memory-start", "empty the fueling memory with both pointers at POSITION (0-9999)"},
+      {"model", "Z this concentrator, P the Pellion model, any other letter the H4 board"},
+      {"mqtt-server", "MQTT server reported (firmware 8.03 and later)"},
+      {"nozzle", "nozzle N at POSITION A-D of pump SLOT, with tank, fuel code and price"},
+      {"partner", "certificate partner reported by the Pellion model"},
+      {"pellion", "text of field 1-14 of the Pellion information answer"},
+      {"ports", "available ports (default 03, or 01 on the H4 board)"},
+      {"power-source", "power source letter (firmware 6.04 and later)"},
+      {"power-status", "0 charged, 1 charging, 2 no battery, 3 reversed (firmware 8.00 and later)"},
+      {"pump", "configure SLOT (channel 1-3, letter A-D, address 1-4, e.g. 1A1): pump\n"
+               "                          protocol (hex), hardware, decimals of amount, volume, price"},
+      {"quit", "end the simulator"},
+      {"reader", "identification reader on pump SLOT: code, mode (hex), time in seconds"},
+      {"remote-server", "tank gauge server reported (firmware 8.03 and later)"},
+      {"revision", "firmware revision letter"},
+      {"seed", "restart the random choices from this seed"},
+      {"serial", "serial number (10 characters)"},
+      {"server-url", "remote server name (0x33 1/2)"},
+      {"state", "set nozzle N's state: L free, P ready, A fuelling, C finished, B blocked,\n"
+                "                          E waiting (paused), F failing"},
+      {"station", "remove every pump and nozzle"},
+      {"status", "one line: nozzle states, fuelings and pointers, cards, firmware, login"},
+      {"unlock", "the device is no longer locked"},
+  };
   std::string out;
-  for (const auto& [name, cmd] : Commands()) out += std::string("  ") + cmd.usage + "\n";
+  for (const auto& [name, cmd] : Commands()) {
+    std::string line = std::string("  ") + cmd.usage;
+    auto it = kWhat.find(name);
+    if (it != kWhat.end()) {
+      if (line.size() > 25) line += "\n";  // a long usage gets its text on the next line
+      line.resize(line.size() > 25 ? line.size() + 26 : 26, ' ');
+      line += it->second;
+    }
+    out += line + "\n";
+  }
   return out;
 }
 

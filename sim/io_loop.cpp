@@ -236,8 +236,15 @@ void Simulator::readLink(Link& link) {
     return;
   }
   if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-    // A pseudo-terminal reports an error while no client has it open; it stays ours.
-    if (link.kind == LinkKind::Tcp) closeLink(link);
+    if (link.kind == LinkKind::Tcp) {
+      closeLink(link);
+    } else if (link.kind == LinkKind::Serial) {  // the port went away (an adapter unplugged)
+      std::fprintf(stderr, "zmr-simulator: %s: %s\n", options_.serial.c_str(),
+                   n == 0 ? "hung up" : std::strerror(errno));
+      close(link.fd);
+      link.fd = -1;
+    }
+    // The pseudo-terminal cannot hang up: this process keeps its other end open.
   }
 }
 
@@ -341,7 +348,8 @@ int Simulator::run() {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent_) return 0;  // the parent died before we could ask to be told
   if (!setUp()) return 1;
-  SetNonBlocking(STDIN_FILENO);
+  // Standard input stays blocking: it may be the terminal of the shell that started us, and it is
+  // only read after poll() said it has something.
 
   while (!quit_) {
     if (getppid() != parent_) return 0;
@@ -380,6 +388,7 @@ int Simulator::run() {
       link->session->expire(now);
       writeLink(*link);
     }
+    if (listener_ < 0 && pty_.fd < 0 && serial_.fd < 0) return 1;  // nothing left to serve
   }
   return 0;
 }

@@ -36,6 +36,7 @@ std::optional<uint64_t> Session::nextDeadline() const {
 void Session::respond(const std::string& command, uint64_t nowMs) {
   const std::optional<unsigned> code = CommandCode(command);
   if (code && (faults_.silentAll || faults_.silent.count(*code))) return;
+  if (output_.size() >= kMaxQueuedChunks) return;
   std::optional<std::string> payload = device_.answer(command, nowMs);
   if (!payload) return;
 

@@ -30,6 +30,10 @@ struct Faults {
   static constexpr unsigned kSplitGapMs = 2;  // pause between pieces, so that they stay apart
 };
 
+// A client that sends commands but never reads its answers gets no more once this many pieces
+// wait to be written, as a device with a full transmit buffer would behave.
+constexpr size_t kMaxQueuedChunks = 8192;
+
 // A piece of output: its bytes go out at atMs or later; after it the link is to be closed.
 struct Chunk {
   uint64_t atMs = 0;
