@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "frame.h"
@@ -126,6 +128,16 @@ TEST_F(SimCommands, TextGoesOnTheWireInWindows1252) {
   const std::string answer = Ask("36");
   EXPECT_NE(answer.find(";Posto S\xE3o Jo\xE3o;"), std::string::npos);
   EXPECT_NE(answer.find(";A\xE7\xE3o \x80;"), std::string::npos);
+}
+
+TEST_F(SimCommands, TheExampleScenarioLoads) {
+  std::ifstream in(std::string(ZMR_SCENARIOS_DIR) + "/training.scn");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  const CommandResult r = RunScenario(device, faults, text, 0);
+  EXPECT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(device.storedFuelings(), 3);
+  EXPECT_TRUE(device.autoSell());
 }
 
 }  // namespace
