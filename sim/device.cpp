@@ -68,7 +68,7 @@ Identity DefaultIdentity() {
   return id;
 }
 
-Device::Device(uint64_t seed) : identity(DefaultIdentity()), rng_(seed) {
+Device::Device(uint64_t seed) : identity(DefaultIdentity()), seed_(seed) {
   wallClock = [] { return std::time(nullptr); };
   // A small station: four two-nozzle pumps on channel 1, letter A, addresses 1-4 (slots 0-3).
   static constexpr struct {
@@ -129,8 +129,14 @@ bool Device::addNozzle(int number, int slot, int position, int tank, int fuel, i
   n.slot = slot;
   n.position = position;
   n.price = {price, price, price};
+  n.rng = Rng(seed_ * 1'000'003 + static_cast<uint64_t>(number));
   nozzles_[number] = n;
   return true;
+}
+
+void Device::reseed(uint64_t seed) {
+  seed_ = seed;
+  for (auto& [number, n] : nozzles_) n.rng = Rng(seed_ * 1'000'003 + static_cast<uint64_t>(number));
 }
 
 bool Device::removeNozzle(int number) {
@@ -188,22 +194,22 @@ int64_t Device::saleCents(const Nozzle& n, uint64_t nowMs) const {
 void Device::startSale(Nozzle& n, uint64_t nowMs) {
   n.state = 'A';
   n.mlDone = 0;
-  n.rateMlPerS = static_cast<int>(rng_.between(300, 800));
+  n.rateMlPerS = static_cast<int>(n.rng.between(300, 800));
   n.runStartMs = nowMs;
   n.saleStartMs = nowMs;
   n.running = true;
   n.card.clear();
-  if (autoSell_ && rng_.between(0, 3) == 0) {  // now and then a customer shows a card
+  if (autoSell_ && n.rng.between(0, 3) == 0) {  // now and then a customer shows a card
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string code;
-    for (int i = 0; i < 16; ++i) code += kHex[rng_.between(0, 15)];
+    for (int i = 0; i < 16; ++i) code += kHex[n.rng.between(0, 15)];
     n.card = code;
     queueCard(code, n.number);
   }
 }
 
-void Device::finishSale(Nozzle& n, uint64_t nowMs) {
-  const int64_t ml = saleMl(n, nowMs);
+void Device::finishSale(Nozzle& n, uint64_t atMs, uint64_t nowMs) {
+  const int64_t ml = saleMl(n, atMs);
   n.mlDone = ml;
   n.running = false;
   n.state = 'C';
@@ -213,8 +219,8 @@ void Device::finishSale(Nozzle& n, uint64_t nowMs) {
   f.price = n.price[0];
   f.amount = ml * n.price[0] / 10000;
   f.decimals = pumps_[static_cast<size_t>(n.slot)].decimals;
-  f.seconds = static_cast<int>(std::min<uint64_t>((nowMs - std::min(nowMs, n.saleStartMs)) / 1000, 9999));
-  f.end = deviceTime();
+  f.seconds = static_cast<int>(std::min<uint64_t>((atMs - std::min(atMs, n.saleStartMs)) / 1000, 9999));
+  f.end = deviceTime(static_cast<int64_t>((nowMs - std::min(nowMs, atMs)) / 1000));
   f.totalStart = n.volumeTotal;
   n.volumeTotal += ml / 10;
   n.moneyTotal += f.amount;
@@ -230,16 +236,16 @@ void Device::schedule(Nozzle& n, uint64_t nowMs) {
   }
   switch (n.state) {
     case 'L':  // free until a customer lifts the nozzle
-      n.nextEventMs = nowMs + static_cast<uint64_t>(rng_.between(5000, 30000));
+      n.nextEventMs = nowMs + static_cast<uint64_t>(n.rng.between(5000, 30000));
       break;
     case 'P':  // lifted, about to pump
-      n.nextEventMs = nowMs + static_cast<uint64_t>(rng_.between(1000, 4000));
+      n.nextEventMs = nowMs + static_cast<uint64_t>(n.rng.between(1000, 4000));
       break;
     case 'A':
-      n.nextEventMs = nowMs + static_cast<uint64_t>(rng_.between(5000, 20000));
+      n.nextEventMs = nowMs + static_cast<uint64_t>(n.rng.between(5000, 20000));
       break;
     case 'C':  // hung up; the sale shows a moment before the nozzle is free again
-      n.nextEventMs = nowMs + static_cast<uint64_t>(rng_.between(2000, 6000));
+      n.nextEventMs = nowMs + static_cast<uint64_t>(n.rng.between(2000, 6000));
       break;
     default:  // blocked, waiting and failing nozzles wait for someone to act
       n.nextEventMs = 0;
@@ -248,31 +254,37 @@ void Device::schedule(Nozzle& n, uint64_t nowMs) {
 
 void Device::advance(uint64_t nowMs) {
   if (!autoSell_) return;
-  for (auto& [number, n] : nozzles_) {
-    // Each step happens at its own scheduled moment, so the outcome does not depend on how often
-    // advance() is called. The bound only matters after a jump of many hours.
-    for (int steps = 0; n.nextEventMs != 0 && n.nextEventMs <= nowMs && steps < 10000; ++steps) {
-      const uint64_t t = n.nextEventMs;
-      switch (n.state) {
-        case 'L':
-          n.state = 'P';
-          break;
-        case 'P':
-          startSale(n, t);
-          break;
-        case 'A':
-          finishSale(n, t);
-          break;
-        case 'C':
-          n.state = 'L';
-          n.mlDone = 0;
-          n.card.clear();
-          break;
-        default:
-          break;
-      }
-      schedule(n, t);
+  // Steps happen one at a time in the order of their moments, each at its own moment, so the
+  // outcome (the memory's order included) does not depend on how often advance() is called.
+  // The bound only matters after a jump of many hours.
+  for (int steps = 0; steps < 100000; ++steps) {
+    Nozzle* next = nullptr;
+    for (auto& [number, n] : nozzles_) {
+      if (n.nextEventMs != 0 && n.nextEventMs <= nowMs && (!next || n.nextEventMs < next->nextEventMs))
+        next = &n;
     }
+    if (!next) return;
+    Nozzle& n = *next;
+    const uint64_t t = n.nextEventMs;
+    switch (n.state) {
+      case 'L':
+        n.state = 'P';
+        break;
+      case 'P':
+        startSale(n, t);
+        break;
+      case 'A':
+        finishSale(n, t, nowMs);
+        break;
+      case 'C':
+        n.state = 'L';
+        n.mlDone = 0;
+        n.card.clear();
+        break;
+      default:
+        break;
+    }
+    schedule(n, t);
   }
 }
 
@@ -303,7 +315,7 @@ bool Device::setNozzleState(int number, char state, uint64_t nowMs) {
       startSale(*n, nowMs);
     }
   } else if (state == 'C' && (was == 'A' || was == 'E')) {
-    finishSale(*n, nowMs);
+    finishSale(*n, nowMs, nowMs);
   } else if (state == 'E' && was == 'A') {
     n->mlDone = saleMl(*n, nowMs);
     n->running = false;
@@ -371,8 +383,8 @@ bool Device::queueCard(std::string_view code, int nozzleNumber) {
   return true;
 }
 
-std::tm Device::deviceTime() const {
-  const std::time_t t = wallClock() + static_cast<std::time_t>(clockOffset_);
+std::tm Device::deviceTime(int64_t secondsAgo) const {
+  const std::time_t t = wallClock() + static_cast<std::time_t>(clockOffset_ - secondsAgo);
   std::tm out{};
   localtime_r(&t, &out);
   return out;

@@ -107,6 +107,9 @@ struct Nozzle {
   uint64_t saleStartMs = 0;
   std::string card;
   uint64_t nextEventMs = 0;  // the next automatic step
+  // Each nozzle draws from its own generator, so what one nozzle does never depends on how the
+  // others' steps interleave with the console's polling.
+  Rng rng;
 };
 
 struct Fueling {
@@ -163,7 +166,7 @@ class Device {
   bool queueCard(std::string_view code, int nozzle);
   void setAutoSell(bool on, uint64_t nowMs);
   bool autoSell() const { return autoSell_; }
-  void reseed(uint64_t seed) { rng_ = Rng(seed); }
+  void reseed(uint64_t seed);
   void login();
   void logout();
   void lock(std::string_view code);
@@ -178,7 +181,8 @@ class Device {
   bool loggedIn() const { return loggedIn_; }
   bool locked() const { return locked_; }
   size_t waitingCards() const { return cards_.size(); }
-  std::tm deviceTime() const;
+  // The device clock, or what it read that many seconds ago.
+  std::tm deviceTime(int64_t secondsAgo = 0) const;
 
   // The two information answers, as they go on the wire (payload, echo first).
   std::string information() const;
@@ -225,7 +229,7 @@ class Device {
   int64_t saleMl(const Nozzle& n, uint64_t nowMs) const;
   int64_t saleCents(const Nozzle& n, uint64_t nowMs) const;
   void startSale(Nozzle& n, uint64_t nowMs);
-  void finishSale(Nozzle& n, uint64_t nowMs);
+  void finishSale(Nozzle& n, uint64_t atMs, uint64_t nowMs);
   void schedule(Nozzle& n, uint64_t nowMs);
   void pushFueling(const Fueling& f);
   std::string fuelingRecord(const Fueling& f, bool longForm) const;
@@ -235,7 +239,7 @@ class Device {
   std::optional<int> slotFromText(std::string_view channelHex, char letter, char digit) const;
   bool certificateAcceptable() const;
 
-  Rng rng_;
+  uint64_t seed_;
   std::array<Pump, kSlots> pumps_{};
   std::map<int, Nozzle> nozzles_;
   std::map<int, Fueling> memory_;  // by position

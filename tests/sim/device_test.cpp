@@ -186,7 +186,7 @@ TEST_F(SimDevice, NozzleModesChangeTheStateAsTheDeviceDoes) {
 }
 
 TEST_F(SimDevice, AutoSellRunsTheWholeCycleFromTheSeed) {
-  auto run = [this](uint64_t seed) {
+  auto run = [this](uint64_t seed, uint64_t pollEveryMs = 100) {
     Device dev(seed);
     dev.wallClock = [this] { return wall; };
     dev.setAutoSell(true, 0);
@@ -194,7 +194,7 @@ TEST_F(SimDevice, AutoSellRunsTheWholeCycleFromTheSeed) {
     char last = 0;
     bool grew = false;
     int previous = -1;
-    for (uint64_t now = 0; now <= 600'000; now += 100) {
+    for (uint64_t now = 0; now <= 600'000; now += pollEveryMs) {
       const std::string status = *dev.answer("01", now);
       if (status[2] != last) trail += last = status[2];
       if (last == 'A') {
@@ -215,6 +215,7 @@ TEST_F(SimDevice, AutoSellRunsTheWholeCycleFromTheSeed) {
   EXPECT_EQ(trail.substr(0, 9), "LPACLPACL");
   EXPECT_FALSE(memory.empty());
   EXPECT_EQ(run(11), std::make_pair(trail, memory));  // the same seed, the same day
+  EXPECT_EQ(run(11, 700).second, memory);  // however often the console polls
   EXPECT_NE(run(12).second, memory);
 }
 

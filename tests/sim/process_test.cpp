@@ -4,6 +4,7 @@
 // speed of the pseudo-terminal.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -240,6 +241,22 @@ TEST(SimProcess, ThePseudoTerminalIsRawAndPacedAt9600Baud) {
   const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
   EXPECT_GE(ms, 0.8 * 253 * 1.04);
   close(fd);
+}
+
+TEST(SimProcess, ASerialPortIsSetUpAndServed) {
+  // The test's own pseudo-terminal stands in for a serial port: the simulator opens its slave.
+  const int port = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(port, 0);
+  ASSERT_EQ(grantpt(port), 0);
+  ASSERT_EQ(unlockpt(port), 0);
+  const std::string path = ptsname(port);
+  Child sim(Simulator({"--no-tcp", "--serial", path, "--model", "P"}));
+  sim.send("status\n");  // answered once the port is open
+  EXPECT_EQ(sim.readLine().rfind("nozzles 1:L", 0), 0u);
+  // Were the line not raw, the command would come back as an echo before the answer.
+  SendAll(port, Command("36"));
+  EXPECT_EQ(ReadAnswer(port), Fixture("pellion_36.answer"));
+  close(port);
 }
 
 TEST(SimProcess, ExitsWhenItsParentDies) {
