@@ -169,9 +169,10 @@ void OnSerialNumberChanged(Console& c, const std::string& serial) {
 
 void DecodeCursorFields(Console& c, std::string_view raw, size_t afterIp) {
   ZmrRecord& z = c.ZMR;
+  // Each field is followed by one blank.
   auto take = [&](size_t n) {
     const std::string_view field = afterIp < raw.size() ? raw.substr(afterIp, n) : std::string_view();
-    afterIp += n;
+    afterIp += n + 1;
     return field;
   };
   const std::string date(take(8));
@@ -348,7 +349,8 @@ void InformationReply(Console& c) {
 
 void PellionInformationReply(Console& c) {
   const LinkBuffer& link = *ActiveLink(c);
-  const std::string text = Cp1252ToUtf8(AnswerData(link));
+  // The whole answer is cut: piece 0 is the frame's head with the code, the fields follow.
+  const std::string text = FrameText(link, 0, link.rxLength);
   const std::vector<std::string> pieces = SplitFields(text, ';', 40);
   auto piece = [&](size_t i) { return i < pieces.size() ? pieces[i] : std::string(); };
   const WindowId w = WindowId::InfoPellion;
