@@ -31,8 +31,6 @@ std::string DateDigits(const std::tm& t) {  // ddmmyy
   return Dec(t.tm_mday, 2) + Dec(t.tm_mon + 1, 2) + Dec(t.tm_year % 100, 2);
 }
 
-bool IsAutoCycleState(char s) { return s == 'L' || s == 'P' || s == 'A' || s == 'C'; }
-
 }  // namespace
 
 std::string FirmwareDate(int firmware) {
@@ -288,15 +286,6 @@ void Device::advance(uint64_t nowMs) {
   }
 }
 
-std::optional<uint64_t> Device::nextEvent() const {
-  std::optional<uint64_t> next;
-  if (!autoSell_) return next;
-  for (const auto& [number, n] : nozzles_) {
-    if (n.nextEventMs != 0 && (!next || n.nextEventMs < *next)) next = n.nextEventMs;
-  }
-  return next;
-}
-
 void Device::setAutoSell(bool on, uint64_t nowMs) {
   autoSell_ = on;
   for (auto& [number, n] : nozzles_) schedule(n, nowMs);
@@ -321,12 +310,10 @@ bool Device::setNozzleState(int number, char state, uint64_t nowMs) {
     n->running = false;
     n->state = 'E';
   } else {
-    if (was == 'A' || was == 'E' || !IsAutoCycleState(state)) n->running = false;
-    if (state != 'C') {
-      n->mlDone = 0;
-      n->running = false;
-      n->card.clear();
-    }
+    // Any other change ends whatever sale there was.
+    n->running = false;
+    n->mlDone = 0;
+    n->card.clear();
     n->state = state;
   }
   schedule(*n, nowMs);

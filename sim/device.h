@@ -149,8 +149,6 @@ class Device {
 
   // Lets time pass: nozzles selling by themselves move on.
   void advance(uint64_t nowMs);
-  // When advance() next has something to do, if anything.
-  std::optional<uint64_t> nextEvent() const;
 
   // Station set-up.
   void clearStation();
