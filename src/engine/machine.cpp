@@ -14,10 +14,8 @@
 namespace zmr {
 namespace {
 
-constexpr int kTickConnecting = 100;
 constexpr int kTickFirstExchanges = 1;
 constexpr uint32_t kConnectSettleMs = 250;
-constexpr uint32_t kKvlTurnMs = 5000;
 
 void SetEngineInterval(Console& c, int ms) {
   if (c.timers) c.timers->setInterval(TimerId::StateMachine, ms);
