@@ -519,6 +519,10 @@ uint8_t HexField(const LinkBuffer& link, int dataPosition) {
 
 void ConfigurationReply(Console& c) {
   const LinkBuffer& link = Link(c);
+  if (c.ZMR.scanIndex < 0 || c.ZMR.scanIndex >= kSlotCount) {
+    c.ZMR.state = State::ReadView;
+    return;
+  }
   PumpSlot& slot = c.ZMR.pumps[static_cast<size_t>(c.ZMR.scanIndex)];
   slot.unknown = 0;
   slot.protocol = HexField(link, 0);
