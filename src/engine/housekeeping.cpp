@@ -49,6 +49,9 @@ void HousekeepingTick(Console& c) {
 }
 
 void EngineTick(Console& c) {
+  // The tick is brought up to date before each step as well, so that the machine's deadlines
+  // (answer time-outs, pauses) hold to the millisecond rather than to the 50 ms housekeeping tick.
+  AdvanceTick(c);
   if (c.COM_HW.appMode == AppMode::Concentrator) RunConcentratorMachine(c);
 }
 

@@ -10,7 +10,8 @@ class Console;
 // paused warning and its log's size.
 void HousekeepingTick(Console& c);
 
-// Tmr_SM: one step of the concentrator machine while the console talks to a concentrator.
+// Tmr_SM: the tick brought up to date, then one step of the concentrator machine while the console
+// talks to a concentrator.
 void EngineTick(Console& c);
 
 inline constexpr int kTerminalLogLimit = 10000;
