@@ -1,5 +1,6 @@
 // The two information answers. Their exact bytes are the fixtures in tests/fixtures/information,
 // whose README gives the position of every field; keep the two in step.
+#include <algorithm>
 #include <cctype>
 
 #include "device.h"
@@ -36,7 +37,11 @@ std::string Device::information() const {
   const int firmware = id.firmware();
   // The fixed part is laid out by frame position (0 is the answer's '>'), blanks between fields.
   std::string f(195, ' ');
-  auto put = [&f](size_t at, std::string_view text) { f.replace(at, text.size(), text); };
+  // Copied in place (replace() on short literals trips a false -Wrestrict in optimised builds).
+  auto put = [&f](size_t at, std::string_view text) {
+    if (at + text.size() > f.size()) f.resize(at + text.size(), ' ');
+    std::copy(text.begin(), text.end(), f.begin() + static_cast<std::ptrdiff_t>(at));
+  };
   put(6, "12");
   put(9, Fit(id.bootVersion, 5));
   // The major number goes out in hexadecimal, the minor in decimal: 8.05 is "08.05".

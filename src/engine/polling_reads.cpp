@@ -60,10 +60,10 @@ uint8_t HexDigitValue(uint8_t ch) {
   return 0xFF;
 }
 
+// Two decimal digits of 0-99.
 std::string TwoDigits(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
+  n = std::clamp(n, 0, 99);
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,8 +212,9 @@ DiagLook DiagLookOf(uint8_t letter) {
 }
 
 void ShowWirelessControls(Console& c, int r, bool shown) {
-  for (const char* kind : {"Wifi", "Mac", "Signal", "SignalBar", "Quality", "QualityBar"}) {
-    SetVisible(c, WindowId::Diagnostics, DiagControl(kind, r), shown);
+  for (Diag kind : {Diag::Wifi, Diag::Mac, Diag::Signal, Diag::SignalBar, Diag::Quality,
+                    Diag::QualityBar}) {
+    SetVisible(c, WindowId::Diagnostics, DiagName(kind, r), shown);
   }
 }
 
@@ -222,20 +223,20 @@ void ResetDiagnosticsPosition(Console& c, int r) {
   const WindowId w = WindowId::Diagnostics;
   slot.configured = 0;
   slot.wireless = 0;
-  SetText(c, w, DiagControl("Type", r), "Tipo:");
-  SetHint(c, w, DiagControl("Type", r), "(desconhecido)");
-  SetText(c, w, DiagControl("Nozzles", r), "Bicos:");
-  SetText(c, w, DiagControl("State", r), "Status: ??");
-  SetHint(c, w, DiagControl("State", r), "(sem status)");
+  SetText(c, w, DiagName(Diag::Type, r), "Tipo:");
+  SetHint(c, w, DiagName(Diag::Type, r), "(desconhecido)");
+  SetText(c, w, DiagName(Diag::Nozzles, r), "Bicos:");
+  SetText(c, w, DiagName(Diag::State, r), "Status: ??");
+  SetHint(c, w, DiagName(Diag::State, r), "(sem status)");
   if (slot.diagnosticsLetter != 0) {
     slot.diagnosticsLetter = 0;
-    SetPicture(c, w, DiagControl("Status", r), "IMGDIAGNAUTO");
-    SetHint(c, w, DiagControl("Status", r), "Dispositivo não configurado...");
+    SetPicture(c, w, DiagName(Diag::Status, r), "IMGDIAGNAUTO");
+    SetHint(c, w, DiagName(Diag::Status, r), "Dispositivo não configurado...");
   }
-  SetText(c, w, DiagControl("Mac", r), "Mac:");
+  SetText(c, w, DiagName(Diag::Mac, r), "Mac:");
   ShowWirelessControls(c, r, false);
-  SetValue(c, w, DiagControl("SignalBar", r), 0);
-  SetValue(c, w, DiagControl("QualityBar", r), 0);
+  SetValue(c, w, DiagName(Diag::SignalBar, r), 0);
+  SetValue(c, w, DiagName(Diag::QualityBar, r), 0);
 }
 
 // Entries of size `width` at frame position `first`, as many as the announced length holds.
@@ -273,24 +274,24 @@ void DiagnosticsReply(Console& c) {
     const DiagLook look = DiagLookOf(letter);
     if (letter != slot.diagnosticsLetter) {
       slot.diagnosticsLetter = letter;
-      SetPicture(c, w, DiagControl("Status", r), look.picture);
-      SetHint(c, w, DiagControl("Status", r), look.hint);
+      SetPicture(c, w, DiagName(Diag::Status, r), look.picture);
+      SetHint(c, w, DiagName(Diag::Status, r), look.hint);
     }
     slot.configured = look.configured;
     slot.wireless = look.wireless;
     anyWireless = anyWireless || look.wireless;
     ShowWirelessControls(c, r, look.wireless != 0);
-    SetHint(c, w, DiagControl("Wifi", r),
-            Control(c, w, DiagControl("Status", r)).hint.value_or("") + " [wireless ativada]");
+    SetHint(c, w, DiagName(Diag::Wifi, r),
+            Control(c, w, DiagName(Diag::Status, r)).hint.value_or("") + " [wireless ativada]");
 
     const std::string status = FrameText(link, at + 1, 2);
-    SetText(c, w, DiagControl("State", r), "Status: " + status);
-    SetHint(c, w, DiagControl("State", r), "Estado: " + status + " (estado real da bomba)");
+    SetText(c, w, DiagName(Diag::State, r), "Status: " + status);
+    SetHint(c, w, DiagName(Diag::State, r), "Estado: " + status + " (estado real da bomba)");
     const uint8_t protocol = HexPairToByte(RxByte(link, at + 3), RxByte(link, at + 4));
     const std::string type = protocol == 0 ? "Bomba: " : PumpProtocolName(protocol);
-    SetText(c, w, DiagControl("Type", r), type);
-    SetHint(c, w, DiagControl("Type", r),
-            "Tipo de bomba: " + type + "    Status: " + ControlText(c, w, DiagControl("State", r)));
+    SetText(c, w, DiagName(Diag::Type, r), type);
+    SetHint(c, w, DiagName(Diag::Type, r),
+            "Tipo de bomba: " + type + "    Status: " + ControlText(c, w, DiagName(Diag::State, r)));
   }
   for (int r = count; r < kSlotCount; ++r) ResetDiagnosticsPosition(c, r);
 
@@ -308,7 +309,7 @@ void VtgDiagnosticsReply(Console& c) {
   const int count = EntryCount(link, 4, 5);
   for (int r = 0; r < kSlotCount; ++r) {
     PumpSlot& slot = c.ZMR.pumps[static_cast<size_t>(r)];
-    const std::string ident = DiagControl("Ident", r);
+    const std::string& ident = DiagName(Diag::Ident, r);
     if (r >= count) {
       slot.identifierMark = 0;
       SetVisible(c, w, ident, false);
@@ -364,7 +365,7 @@ void ApplyNozzleMap(Console& c, int base) {
     const int at = 10 + 8 * k;
     PumpSlot& slot = c.ZMR.pumps[static_cast<size_t>(r)];
     const bool wirelessShown =
-        Control(c, w, DiagControl("Wifi", r)).visible.value_or(false);
+        Control(c, w, DiagName(Diag::Wifi, r)).visible.value_or(false);
     std::string list;
     for (int j = 0; j < 4; ++j) {
       const uint8_t hi = RxByte(link, at + 2 * j);
@@ -380,7 +381,7 @@ void ApplyNozzleMap(Console& c, int base) {
         Announce(c, ModelSection::Nozzle, number - 1);
       }
     }
-    if (!list.empty()) SetText(c, w, DiagControl("Nozzles", r), "Bicos: " + list);
+    if (!list.empty()) SetText(c, w, DiagName(Diag::Nozzles, r), "Bicos: " + list);
   }
 }
 
@@ -388,8 +389,8 @@ void SetPamControlsShown(Console& c, bool shown) {
   if (c.model.pamControlsShown == shown) return;
   c.model.pamControlsShown = shown;
   for (int r = 0; r < kSlotCount; ++r) {
-    for (const char* kind : {"Pam", "Number", "Mapping"}) {
-      SetVisible(c, WindowId::Diagnostics, DiagControl(kind, r), shown);
+    for (Diag kind : {Diag::Pam, Diag::Number, Diag::Mapping}) {
+      SetVisible(c, WindowId::Diagnostics, DiagName(kind, r), shown);
     }
   }
 }
@@ -436,13 +437,13 @@ void PamMapReply(Console& c) {
     const int q = mapNumber(4 * static_cast<size_t>(i) + 2);
     if (p < 0 || q < 0 || q >= kSlotCount) continue;
     c.ZMR.pumps[static_cast<size_t>(q)].pamPump = p;
-    SetText(c, w, DiagControl("Number", q), TwoDigits(p));
+    SetText(c, w, DiagName(Diag::Number, q), TwoDigits(p));
     std::string mapping;
     for (int k = 0; k < 4; ++k) {
       if (k) mapping += ' ';
       mapping += std::to_string(static_cast<int>(RxByte(link, 12 + 4 * i + k)) - '0');
     }
-    SetText(c, w, DiagControl("Mapping", q), mapping);
+    SetText(c, w, DiagName(Diag::Mapping, q), mapping);
   }
   SetPamControlsShown(c, true);
   c.ZMR.state = State::ReadWirelessDiagnostics;
@@ -462,20 +463,20 @@ void WirelessDiagnosticsReply(Console& c) {
     ShowWirelessControls(c, r, true);
     const uint8_t signal = HexDigitValue(RxByte(link, at + 2));
     if (signal > 15) {
-      SetValue(c, w, DiagControl("SignalBar", r), 0);
-      SetValue(c, w, DiagControl("QualityBar", r), 0);
-      SetHint(c, w, DiagControl("SignalBar", r), "(falha ao aquisitar o sinal...)");
-      SetHint(c, w, DiagControl("QualityBar", r), "(falha ao aquisitar o Qualidade...)");
+      SetValue(c, w, DiagName(Diag::SignalBar, r), 0);
+      SetValue(c, w, DiagName(Diag::QualityBar, r), 0);
+      SetHint(c, w, DiagName(Diag::SignalBar, r), "(falha ao aquisitar o sinal...)");
+      SetHint(c, w, DiagName(Diag::QualityBar, r), "(falha ao aquisitar o Qualidade...)");
       continue;
     }
     const uint8_t quality = HexDigitValue(RxByte(link, at + 1));
     const int signalPercent = signal * 100 / 15;
     const int qualityPercent = quality > 15 ? 0 : quality * 100 / 15;
-    SetValue(c, w, DiagControl("SignalBar", r), signalPercent);
-    SetHint(c, w, DiagControl("SignalBar", r),
+    SetValue(c, w, DiagName(Diag::SignalBar, r), signalPercent);
+    SetHint(c, w, DiagName(Diag::SignalBar, r),
             "Força do Sinal: " + std::to_string(signalPercent) + "%");
-    SetValue(c, w, DiagControl("QualityBar", r), qualityPercent);
-    SetHint(c, w, DiagControl("QualityBar", r),
+    SetValue(c, w, DiagName(Diag::QualityBar, r), qualityPercent);
+    SetHint(c, w, DiagName(Diag::QualityBar, r),
             "Qualidade do Sinal: " + std::to_string(qualityPercent) + "%");
   }
   if (c.ui.readFuelings) {
@@ -770,6 +771,23 @@ std::string DiagControl(std::string_view kind, int r) {
   // The MAC label's name is fixed by the window ("Pump_Mac__NN"); the others follow it.
   const std::string prefix = kind == "Mac" ? "Pump_" : "Diag_";
   return prefix + std::string(kind) + "__" + TwoDigits(r + 1);
+}
+
+const std::string& DiagName(Diag kind, int r) {
+  static constexpr const char* kKinds[] = {"Status",  "Wifi",       "Mac",     "Signal",
+                                           "SignalBar", "Quality",  "QualityBar", "Type",
+                                           "State",   "Nozzles",    "Ident",   "Pam",
+                                           "Number",  "Mapping"};
+  static_assert(std::size(kKinds) == static_cast<size_t>(Diag::Count));
+  // Built once: the diagnostics answers address every position's controls on every cycle.
+  static const auto names = [] {
+    std::array<std::array<std::string, kSlotCount>, static_cast<size_t>(Diag::Count)> table;
+    for (size_t k = 0; k < table.size(); ++k) {
+      for (int i = 0; i < kSlotCount; ++i) table[k][static_cast<size_t>(i)] = DiagControl(kKinds[k], i);
+    }
+    return table;
+  }();
+  return names[static_cast<size_t>(kind)][static_cast<size_t>(std::clamp(r, 0, kSlotCount - 1))];
 }
 
 bool RunPollingState(Console& c) {

@@ -23,7 +23,14 @@ uint8_t DataChar(const LinkBuffer& link, int p);
 // The ReadConfiguration payload for slot i: "1A", '0', channel, pump letter, position.
 std::string ConfigurationPayload(int slot);
 
-// Diagnostics window control names of position r (0-47).
+// Diagnostics window control names of position r (0-47): "Diag_Status__01", "Pump_Mac__01", ...
 std::string DiagControl(std::string_view kind, int r);
+
+enum class Diag : uint8_t {
+  Status, Wifi, Mac, Signal, SignalBar, Quality, QualityBar, Type, State, Nozzles, Ident, Pam,
+  Number, Mapping, Count
+};
+// The same names, built once.
+const std::string& DiagName(Diag kind, int r);
 
 }  // namespace zmr
