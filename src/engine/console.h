@@ -92,6 +92,8 @@ class Console {
   ConsoleModel model;
   ConsoleSettings settings;
 
+  uint32_t framesSent = 0;  // frames handed to a link, counted by SendBuffer
+
   // ConsoleTick: milliseconds since start, advanced only by AdvanceTick.
   uint32_t tick = 0;
   uint64_t lastClockReading = 0;

@@ -146,8 +146,9 @@ bool RequestDispatcher(Console& c) {
   return false;
 }
 
-void RunConcentratorMachine(Console& c) {
-  if (!ActiveLink(c)) return;
+namespace {
+
+void Step(Console& c) {
   ZmrRecord& z = c.ZMR;
   switch (z.state) {
     case State::Restart:
@@ -174,6 +175,27 @@ void RunConcentratorMachine(Console& c) {
     default:
       if (z.state > State::Wait || !RunPollingState(c)) z.state = State::Restart;
       return;
+  }
+}
+
+// States that only decide where to go next. Entering one, or leaving a pause that has ended,
+// goes on at once instead of spending a whole engine tick on a step that does nothing.
+bool GoesOnAtOnce(uint8_t from, uint8_t to) {
+  return from == State::Wait || to == State::ConfigurationScanStart ||
+         to == State::KvlServerTurn || to == State::ReadFueling;
+}
+
+}  // namespace
+
+void RunConcentratorMachine(Console& c) {
+  if (!ActiveLink(c)) return;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t before = c.ZMR.state;
+    const uint32_t sent = c.framesSent;
+    Step(c);
+    // Still one command per step: a step that sent something ends here.
+    if (c.framesSent != sent || c.ZMR.state == before) return;
+    if (!GoesOnAtOnce(before, c.ZMR.state)) return;
   }
 }
 

@@ -200,6 +200,7 @@ void SendBuffer(Console& c) {
   // Write errors and short writes are not checked here: the command then times out and is retried.
   ActiveTransport(c)->send(
       std::span<const uint8_t>(link->txData.data(), static_cast<size_t>(link->txLength)));
+  ++c.framesSent;
 
   const uint8_t flags = c.COM_HW.flags;
   if (flags & LinkFlag::DropNextAnswer) return;

@@ -152,7 +152,8 @@ TEST(DiagnosticsDecoding, EntriesSetPicturesSlotsAndLabels) {
   EXPECT_EQ(d.diag("State", 10), "Status: ??");
   EXPECT_EQ(d.diagControl("State", 10).hint, "(sem status)");
   EXPECT_EQ(d.diag("Nozzles", 10), "Bicos:");
-  EXPECT_EQ(d.c.ZMR.state, State::ConfigurationScanStart);
+  // On to the configuration scan, which decides at once between its slots and the live view.
+  EXPECT_TRUE(d.c.ZMR.state == State::ConfigurationScanNext || d.c.ZMR.state == State::ReadView);
 }
 
 TEST(DiagnosticsDecoding, WirelessStartupOncePerConnectionByFirmware) {
@@ -244,7 +245,9 @@ TEST(DiagnosticsDecoding, WirelessQuality) {
   EXPECT_EQ(d.diagControl("SignalBar", 1).hint, "(falha ao aquisitar o sinal...)");
   EXPECT_EQ(d.diagControl("QualityBar", 1).hint, "(falha ao aquisitar o Qualidade...)");
   EXPECT_EQ(d.diagControl("Wifi", 2).visible, false);
-  EXPECT_EQ(d.c.ZMR.state, State::KvlServerTurn);
+  // No fuelings to read: the wireless server's turn (done at once here), then the pause.
+  EXPECT_EQ(d.c.ZMR.state, State::Wait);
+  EXPECT_EQ(d.c.ZMR.ReturnState, State::ReadInformation);
 }
 
 TEST(CalendarDecoding, DateHourAndWeekday) {

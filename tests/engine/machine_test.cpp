@@ -92,6 +92,27 @@ TEST(ConcentratorMachine, CycleRestartsAfterTheIdleInterval) {
   }
 }
 
+TEST(ConcentratorMachine, CycleCostsOneTickPerCommandPlusThePause) {
+  Connected h;
+  h.station.certificateDate = "31/12/27";
+  h.connectEthernet();
+  h.run(3000);
+  // Two whole cycles after the first (which also scans the configuration and starts the wireless).
+  std::vector<uint64_t> starts;
+  std::vector<size_t> index;
+  for (size_t i = 0; i < h.links.sent.size(); ++i) {
+    if (h.links.sent[i].payload == "12") {
+      starts.push_back(h.links.sent[i].clock);
+      index.push_back(i);
+    }
+  }
+  ASSERT_GE(starts.size(), 4u);
+  const uint64_t commands = index[3] - index[2];
+  const uint64_t bound = commands * 10 + h.c.ZMR.IdleInterval;
+  EXPECT_GE(starts[3] - starts[2], bound);
+  EXPECT_LE(starts[3] - starts[2], bound + 10);
+}
+
 TEST(ConcentratorMachine, SilentDeviceGetsFourStatusCommandsThenReconnects) {
   for (const bool serial : {false, true}) {
     Connected h;
