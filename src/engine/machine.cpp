@@ -131,18 +131,49 @@ void ResetEngine(Console& c) {
   c.ZMR.IdleInterval = static_cast<uint16_t>(c.ui.idleIntervalSlider);
 }
 
+namespace {
+
+struct Dispatch {
+  uint32_t flag;
+  uint8_t state;  // 0: the request's states come with a later feature; its flag waits
+};
+
+// In the order the dispatcher examines them: the first set flag wins.
+constexpr Dispatch kDispatchOrder[] = {
+    {Request::LoadCertificateBlock, 0},
+    {Request::LoadCertificatePassword, 0},
+    {Request::SendPumpConfigurationStart, 0},
+    {Request::UnconfigurePumps, 0},
+    {Request::Logoff, 0},
+    {Request::SetNetworkId, 0},
+    {Request::BootStart, 0},
+    {Request::BootErase, 0},
+    {Request::ReadFile, 0},
+    {Request::Import, 0},
+    {Request::UserCommand, State::UserCommand},
+    {Request::DisableDhcp, 0},
+    {Request::SetServerIp, 0},
+    {Request::SetServerUrl, 0},
+    {Request::SetMqttServer, 0},
+    {Request::SetCloudServer, 0},
+    {Request::ReadCloudInfo, 0},
+    {Request::ReadCloudServer, 0},
+    {Request::ReadRemoteServer, State::ReadRemoteServer},
+    {Request::SetFuelingPointer, 0},
+    {Request::ReadFuelingPointers, 0},
+};
+
+}  // namespace
+
 bool RequestDispatcher(Console& c) {
   ZmrRecord& z = c.ZMR;
-  const uint32_t flags = z.RequestFlags;
-  auto enter = [&](uint32_t flag, uint8_t state) {
-    z.RequestFlags &= ~flag;
+  for (const Dispatch& d : kDispatchOrder) {
+    if (!(z.RequestFlags & d.flag) || d.state == 0) continue;
+    z.RequestFlags &= ~d.flag;
     z.RetryCounter = 0;
-    z.state = state;
+    z.state = d.state;
     return true;
-  };
-  // Requests whose machinery arrives with later features are served here as they are added;
-  // until then their flags stay pending and polling goes on.
-  if (flags & Request::UserCommand) return enter(Request::UserCommand, State::UserCommand);
+  }
   return false;
 }
 

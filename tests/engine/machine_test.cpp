@@ -230,6 +230,22 @@ TEST(ConcentratorMachine, RequestSetBeforeStatusIsServedFirst) {
   EXPECT_EQ(h.links.sent.back().payload, "16");
 }
 
+TEST(ConcentratorMachine, DispatcherTakesTheFirstRequestInItsOrder) {
+  Connected h;
+  h.connectEthernet();
+  ASSERT_TRUE(h.runUntil([&] { return h.c.ZMR.state == State::Wait; }, 3000));
+  h.c.ZMR.userCommand.userCommandCode = 0x16;
+  h.c.ZMR.RequestFlags |= Request::ReadRemoteServer | Request::UserCommand;
+  h.c.ZMR.RetryCounter = 2;
+  EXPECT_TRUE(RequestDispatcher(h.c));
+  EXPECT_EQ(h.c.ZMR.state, State::UserCommand);
+  EXPECT_EQ(h.c.ZMR.RetryCounter, 0);
+  EXPECT_FALSE(h.c.ZMR.RequestFlags & Request::UserCommand);
+  EXPECT_TRUE(RequestDispatcher(h.c));
+  EXPECT_EQ(h.c.ZMR.state, State::ReadRemoteServer);
+  EXPECT_FALSE(RequestDispatcher(h.c));
+}
+
 TEST(ConcentratorMachine, ReadOnlyModeRefusesAllButTheReadingCommands) {
   struct Case {
     uint8_t code;
