@@ -2,6 +2,8 @@
 // them, and switches to make it misbehave.
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,29 +22,19 @@ struct TestStation {
   std::set<std::string> silent;                 // payloads never answered
   std::map<std::string, std::string> wrongEcho;  // payload -> answer payload sent instead
 
-  // The information answer's payload, fields at their frame positions (payload index = frame - 6).
+  // The information answer's payload: the 06.08 device of the fixtures with this station's
+  // fields at their frame positions (payload index = frame position - 6).
   std::string information() const {
-    std::string p(200, ' ');
-    auto put = [&](int frame, const std::string& text) { p.replace(frame - 6, text.size(), text); };
-    put(6, "12");
-    put(9, "05.06");
+    std::ifstream in(std::string(ZMR_FIXTURES_DIR) + "/information/zelmarion_06.08.answer",
+                     std::ios::binary);
+    const std::string frame((std::istreambuf_iterator<char>(in)), {});
+    std::string p = frame.substr(6, frame.size() - 9);
+    auto put = [&](int at, const std::string& text) { p.replace(at - 6, text.size(), text); };
     put(16, firmware);
-    put(22, "01/02/25");
-    put(31, "0");
-    put(33, "13.20");
-    put(39, "2");
-    put(42, "220");
     put(46, serial);
-    put(57, "10/10/24");
-    put(66, "00000000");
-    put(75, "00:1A:2B:3C:4D:5E");
-    const std::string tail = "192.168.0.10;" + certificateDate + "S" + std::string(1, protocol) +
-                             "F" + "00000000" + ";";
-    put(93, tail);
+    put(109, certificateDate);
+    put(120, std::string(1, protocol));
     put(135, std::string(1, modelLetter));
-    put(190, "02");
-    put(193, "A");
-    put(194, "1");
     return p;
   }
 
