@@ -44,6 +44,9 @@ ConsoleApp::ConsoleApp(const QString& dataDir, QObject* parent)
   c.ethernetSocket = ethernet_.get();
   c.timers = &timers_;
   c.folders = &folders_;
+  events_ = std::make_unique<ModelEvents>(c);
+  windows_ = std::make_unique<WindowSet>(c);
+  c.uiShell = windows_.get();
   c.runStateMachine = [&c] { RunConcentratorMachine(c); };
   timers_.onTimeout(TimerId::StateMachine, [&c] { EngineTick(c); });
   timers_.onTimeout(TimerId::Housekeeping, [&c] { HousekeepingTick(c); });
@@ -58,6 +61,8 @@ ConsoleApp::~ConsoleApp() {
   timers_.stop(TimerId::StateMachine);
   timers_.stop(TimerId::Housekeeping);
   console_->runStateMachine = nullptr;
+  console_->modelChanged = nullptr;
+  console_->uiShell = nullptr;
   ethernet_.reset();
   serial_.reset();
 }

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "app/qt_timers.h"
+#include "app/window_set.h"
 #include "engine/console.h"
 #include "engine/system_clock.h"
 #include "link/ethernet_link.h"
 #include "link/serial_link.h"
+#include "mainwindow/model_binding.h"
 
 namespace zmr {
 
@@ -40,6 +42,8 @@ class ConsoleApp final : public QObject {
   EthernetLink& ethernetLink() { return *ethernet_; }
   QtTimers& timers() { return timers_; }
   AppFolders& folders() { return folders_; }
+  ModelEvents& events() { return *events_; }
+  WindowSet& windows() { return *windows_; }
 
   // As the connection window's buttons do.
   void connectEthernet(const std::string& host, int port);
@@ -52,6 +56,8 @@ class ConsoleApp final : public QObject {
   AppFolders folders_;
   std::unique_ptr<SerialLink> serial_;
   std::unique_ptr<EthernetLink> ethernet_;
+  std::unique_ptr<ModelEvents> events_;
+  std::unique_ptr<WindowSet> windows_;
 };
 
 }  // namespace zmr
