@@ -42,6 +42,7 @@ struct ConsoleState {
   std::string selectedElement;
   std::string deviceFolder;  // the logs folder of the connected device
   bool firmwareWarningGiven = false;  // the firmware warning is given once per run
+  std::string storedCertificatePath;  // the certificate file the last search found
   int housekeepingTicks = 0;
 };
 
@@ -93,6 +94,9 @@ class Console {
   ConsoleSettings settings;
 
   uint32_t framesSent = 0;  // frames handed to a link, counted by SendBuffer
+  // The traffic log shows the frame's characters from this position up to the checksum as '*':
+  // a certificate or its password is a personal credential. 0: nothing is masked.
+  int32_t maskTxLogFrom = 0;
 
   // ConsoleTick: milliseconds since start, advanced only by AdvanceTick.
   uint32_t tick = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/answer_fields.h"
+#include "engine/certificate.h"
 #include "engine/console.h"
 #include "engine/cp1252.h"
 #include "engine/machine.h"
@@ -204,8 +205,7 @@ void DecodeCursorFields(Console& c, std::string_view raw, size_t afterIp) {
     z.RequestFlags &= ~Request::DeviceLocked;
   }
   const std::string code(take(8));
-  const bool codeSet = !code.empty() && code != "00000000" && code != "99999999";
-  z.lockCode = codeSet ? code : std::string();
+  z.lockCode = code;
   Show(c, "lbl_AutoCode", Cp1252ToUtf8(code));
 }
 
@@ -339,12 +339,8 @@ void InformationReply(Console& c) {
   const std::string serial(raw.size() > kSerialNumber ? raw.substr(kSerialNumber, 10) : std::string_view());
   if (serial != z.serialNumber) OnSerialNumberChanged(c, serial);
 
-  // The menus follow whether a user is logged in on the device.
-  const MenuMode mode = (z.RequestFlags & Request::DeviceLoggedIn) ? MenuMode::Edit : MenuMode::ReadOnly;
-  if (c.model.menus != MenuMode::Disconnected && c.model.menus != mode) {
-    c.model.menus = mode;
-    Announce(c, ModelSection::Menus);
-  }
+  // Who is logged in decides the menus, the certificate window and a stored certificate's reload.
+  CertificateFollowUp(c);
 }
 
 void PellionInformationReply(Console& c) {

@@ -100,11 +100,28 @@ class TimerControl {
   virtual bool isActive(TimerId id) const = 0;
 };
 
-// The console's folders on this computer.
+// Folders of the user's desktop environment that the certificate search looks in.
+enum class KnownFolder : uint8_t {
+  Documents,
+  Profile,
+  SharedDocuments,
+  Desktop,
+  DesktopDirectory,
+  Internet,
+  InternetCache,
+};
+
+// The console's folders on this computer. Every folder text ends with a separator.
 class Folders {
  public:
   virtual ~Folders() = default;
-  virtual std::string logsFolder() const = 0;  // ends with a separator
+  virtual std::string programFolder() const { return {}; }
+  virtual std::string dataFolder() const { return {}; }
+  virtual std::string logsFolder() const = 0;
+  virtual std::string libraryFolder() const { return {}; }
+  virtual std::string userFolder() const { return {}; }
+  // Empty when this computer has no such folder.
+  virtual std::string knownFolder(KnownFolder) const { return {}; }
   // Creates the folder (and its parents) when missing; false when it cannot be made.
   virtual bool makeFolder(const std::string& path) = 0;
 };

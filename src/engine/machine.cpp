@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/answer_fields.h"
+#include "engine/certificate.h"
 #include "engine/console.h"
 #include "engine/model_writer.h"
 #include "engine/polling_reads.h"
@@ -136,15 +137,25 @@ namespace {
 struct Dispatch {
   uint32_t flag;
   uint8_t state;  // 0: the request's states come with a later feature; its flag waits
+  void (*prepare)(Console&) = nullptr;
+  bool keepsFlag = false;
 };
+
+void StartCertificateLoad(Console& c) { c.ZMR.certificate.certificateOffset = 0; }
+
+// Logging off loads an erased certificate; the flag stays until the logoff's answer.
+void StartLogoff(Console& c) {
+  c.ZMR.certificate.certificateOffset = 0;
+  c.ZMR.certificate.certificateBuffer.fill('U');
+}
 
 // In the order the dispatcher examines them: the first set flag wins.
 constexpr Dispatch kDispatchOrder[] = {
-    {Request::LoadCertificateBlock, 0},
-    {Request::LoadCertificatePassword, 0},
+    {Request::LoadCertificateBlock, State::LoadCertificateBlock, StartCertificateLoad},
+    {Request::LoadCertificatePassword, State::LoadCertificatePassword, StartCertificateLoad},
     {Request::SendPumpConfigurationStart, 0},
     {Request::UnconfigurePumps, 0},
-    {Request::Logoff, 0},
+    {Request::Logoff, State::LoadCertificateBlock, StartLogoff, true},
     {Request::SetNetworkId, 0},
     {Request::BootStart, 0},
     {Request::BootErase, 0},
@@ -169,7 +180,8 @@ bool RequestDispatcher(Console& c) {
   ZmrRecord& z = c.ZMR;
   for (const Dispatch& d : kDispatchOrder) {
     if (!(z.RequestFlags & d.flag) || d.state == 0) continue;
-    z.RequestFlags &= ~d.flag;
+    if (!d.keepsFlag) z.RequestFlags &= ~d.flag;
+    if (d.prepare) d.prepare(c);
     z.RetryCounter = 0;
     z.state = d.state;
     return true;
@@ -202,6 +214,24 @@ void Step(Console& c) {
       return;
     case State::UserCommandReply:
       UserCommandReply(c);
+      return;
+    case State::LoadCertificateBlock:
+      CertificateBlockSend(c);
+      return;
+    case State::LoadCertificateBlockReply:
+      CertificateBlockReply(c);
+      return;
+    case State::LoadCertificatePassword:
+      CertificatePasswordSend(c);
+      return;
+    case State::LoadCertificatePasswordReply:
+      CertificatePasswordReply(c);
+      return;
+    case State::Login:
+      LoginSend(c);
+      return;
+    case State::LoginReply:
+      LoginReply(c);
       return;
     default:
       if (z.state > State::Wait || !RunPollingState(c)) z.state = State::Restart;

@@ -53,6 +53,15 @@ struct UserCommandRecord {
   std::string userCommandLabel;  // UTF-8; shown in messages and in the traffic log
 };
 
+// The user's certificate on its way into the device, in 16-byte blocks.
+struct CertificateBlock {
+  int32_t certificateLength = 0;  // 256 once a certificate body is held
+  int32_t certificateOffset = 0;
+  std::array<uint8_t, 5000> certificateBuffer{};
+  std::string certificateHeader;  // the bracketed header, brackets included
+  std::string passwordText;       // the text the password load sends
+};
+
 // One nozzle of a configuration slot.
 struct SlotNozzle {
   uint8_t number = 100;  // 0-99; 100 or more: no nozzle at this position
@@ -91,6 +100,7 @@ struct ZmrRecord {
   uint32_t RequestFlags = 0;
   int32_t fuelingReadsThisCycle = 0;
   UserCommandRecord userCommand;
+  CertificateBlock certificate;
 
   // The machine.
   uint8_t state = 0;

@@ -225,7 +225,13 @@ void SendBuffer(Console& c) {
   const auto* begin = reinterpret_cast<const char*>(link->txData.data());
   std::string_view sent(begin, static_cast<size_t>(link->txLength));
   sent = sent.substr(0, sent.find('\0'));
-  std::string line = "TX: " + Cp1252ToUtf8(sent);
+  std::string shown(sent);
+  if (c.maskTxLogFrom > 0) {
+    // Everything after the command's head, up to the two checksum digits.
+    const size_t from = static_cast<size_t>(c.maskTxLogFrom);
+    for (size_t i = from; i + 2 < shown.size(); ++i) shown[i] = '*';
+  }
+  std::string line = "TX: " + Cp1252ToUtf8(shown);
   if (command.userCommandCode != 0) {
     line += " \t[" + command.userCommandLabel + "] " + std::string(33, '<');
   }
