@@ -385,7 +385,9 @@ void ApplyNozzleMap(Console& c, int base) {
   }
 }
 
-void SetPamControlsShown(Console& c, bool shown) {
+}  // namespace
+
+void SetPamControls(Console& c, bool shown) {
   if (c.model.pamControlsShown == shown) return;
   c.model.pamControlsShown = shown;
   for (int r = 0; r < kSlotCount; ++r) {
@@ -394,6 +396,8 @@ void SetPamControlsShown(Console& c, bool shown) {
     }
   }
 }
+
+namespace {
 
 void NozzleMap1Reply(Console& c) {
   ApplyNozzleMap(c, 0);
@@ -410,7 +414,7 @@ void NozzleMap3Reply(Console& c) {
   if (c.ZMR.emulatedProtocol == 'P') {
     c.ZMR.state = State::ReadCpiMap;
   } else {
-    SetPamControlsShown(c, false);
+    SetPamControls(c, false);
     c.ZMR.state = State::ReadWirelessDiagnostics;
   }
 }
@@ -445,7 +449,7 @@ void PamMapReply(Console& c) {
     }
     SetText(c, w, DiagName(Diag::Mapping, q), mapping);
   }
-  SetPamControlsShown(c, true);
+  SetPamControls(c, true);
   c.ZMR.state = State::ReadWirelessDiagnostics;
 }
 

@@ -30,6 +30,9 @@ enum class Diag : uint8_t {
   Status, Wifi, Mac, Signal, SignalBar, Quality, QualityBar, Type, State, Nozzles, Ident, Pam,
   Number, Mapping, Count
 };
+// Shows or hides the CPI/PAM mapping controls of all 48 diagnostics positions.
+void SetPamControls(Console& c, bool shown);
+
 // The same names, built once.
 const std::string& DiagName(Diag kind, int r);
 

@@ -120,6 +120,7 @@ struct ZmrRecord {
   uint8_t modelLetter = 0;
   uint8_t dhcpLetter = 0;
   uint8_t emulatedProtocol = 0;  // 'C', 'D', 'P', 'c'
+  int32_t emulationChoice = 0;   // the protocol chosen in the menu: 0 off, 1 Quenvaltor, 2 CBC, 3 CPI
   std::string serialNumber;
   std::string lockCode;
   std::string certificateDate;
