@@ -12,21 +12,7 @@ namespace {
 using test::Answer;
 using test::EngineHarness;
 
-// A console connected over Ethernet and waiting in `replyState` for an answer.
-struct Decoding : EngineHarness {
-  Decoding() {
-    c.COM_HW.kind = ConnectionKind::Ethernet;
-    c.COM_HW.appMode = AppMode::Concentrator;
-    links.connected = true;
-  }
-  void feed(uint8_t replyState, const std::string& payload) {
-    c.ZMR.state = replyState;
-    c.ZMR.AnswerDeadline = ConsoleTick(c) + 500;
-    ResetReceive(c);
-    const std::string frame = Answer(payload);
-    ReceiveBytes(c, c.ethernetLink, reinterpret_cast<const unsigned char*>(frame.data()),
-                 static_cast<int>(frame.size()));
-  }
+struct Decoding : test::ConnectedHarness {
   std::string diag(const char* kind, int r) const {
     return ControlText(c, WindowId::Diagnostics, DiagControl(kind, r));
   }

@@ -20,19 +20,9 @@ std::string Fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct Information : EngineHarness {
-  Information() {
-    c.COM_HW.kind = ConnectionKind::Ethernet;
-    c.COM_HW.appMode = AppMode::Concentrator;
-    links.connected = true;
-  }
-  void feed(uint8_t replyState, const std::string& frame) {
-    c.ZMR.state = replyState;
-    c.ZMR.AnswerDeadline = ConsoleTick(c) + 500;
-    ResetReceive(c);
-    ReceiveBytes(c, c.ethernetLink, reinterpret_cast<const unsigned char*>(frame.data()),
-                 static_cast<int>(frame.size()));
-  }
+struct Information : test::ConnectedHarness {
+  // Whole frames here: the fixtures hold the answers exactly as the device sends them.
+  void feed(uint8_t replyState, const std::string& frame) { feedFrame(replyState, frame); }
   std::string info(const char* label) const { return ControlText(c, WindowId::Info, label); }
 };
 

@@ -251,4 +251,22 @@ struct EngineHarness {
   std::string footer() const { return c.model.footer.message; }
 };
 
+// A console connected over Ethernet, fed answers directly in a reply state.
+struct ConnectedHarness : EngineHarness {
+  ConnectedHarness() {
+    c.COM_HW.kind = ConnectionKind::Ethernet;
+    c.COM_HW.appMode = AppMode::Concentrator;
+    links.connected = true;
+  }
+  // The answer frame arrives while the machine waits in `replyState`.
+  void feedFrame(uint8_t replyState, const std::string& frame) {
+    c.ZMR.state = replyState;
+    c.ZMR.AnswerDeadline = ConsoleTick(c) + 500;
+    ResetReceive(c);
+    ReceiveBytes(c, c.ethernetLink, reinterpret_cast<const unsigned char*>(frame.data()),
+                 static_cast<int>(frame.size()));
+  }
+  void feed(uint8_t replyState, const std::string& payload) { feedFrame(replyState, Answer(payload)); }
+};
+
 }  // namespace zmr::test
