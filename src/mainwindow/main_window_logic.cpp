@@ -1,0 +1,134 @@
+#include "mainwindow/main_window_logic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/console.h"
+
+namespace zmr {
+
+CellPosition NozzleCellPosition(int n) {
+  return {(n - 1) / kPanelColumns, (n - 1) % kPanelColumns};
+}
+
+std::string CellControlName(std::string_view prefix, std::string_view element, int n) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d", n);
+  return std::string(prefix) + "_" + std::string(element) + "__" + number;
+}
+
+CellSelection SelectionFromControlName(std::string_view name) {
+  const size_t first = name.find('_');
+  if (first == std::string_view::npos) return {};
+  const size_t second = name.find('_', first + 1);
+  const size_t last = name.rfind('_');
+  CellSelection s;
+  s.nozzle = std::string(name.substr(last + 1));
+  s.element = std::string(name.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
+  return s;
+}
+
+void SelectCellControl(Console& c, std::string_view controlName) {
+  CellSelection s = SelectionFromControlName(controlName);
+  if (s.nozzle.empty() && s.element.empty()) return;
+  c.consoleState.selectedNozzle = std::move(s.nozzle);
+  c.consoleState.selectedElement = std::move(s.element);
+}
+
+bool OpensNozzlePopup(std::string_view element) {
+  return element == "Beak" || element == "Vtgd" || element == "Card" || element == "BSup";
+}
+
+namespace {
+
+constexpr Enable Off = Enable::Off;
+constexpr Enable On = Enable::On;
+constexpr Enable Keep = Enable::Unchanged;
+
+// Disconnected / read-only / edit. A read-only user may look (fuelings, information, firmware,
+// files, identifiers, the live view) but not reach the terminal, diagnostics, wireless,
+// configuration or cloud windows, nor the menus that change the device.
+constexpr CommandEnableRow kCommandEnable[] = {
+    {"Mnu_Desconectar", Off, On, On},
+    {"Mnu_ConectarEthernet", On, Off, Off},
+    {"Mnu_ConectarRS232", On, Off, Off},
+    {"Mnu_Certificado", Keep, On, On},
+    {"Mnu_CarregarArquivo", Keep, On, On},
+    {"Mnu_Logoff", Off, Off, On},
+    {"Mnu_Copiar", On, Off, On},
+    {"Mnu_Colar", Off, On, Keep},
+    {"Mnu_Bloquear", Off, Off, On},
+    {"Mnu_Desbloquear", Off, Off, On},
+    {"Mnu_Protocolo", Off, Off, On},
+    {"Mnu_Desligamento", Off, Off, On},
+    {"Mnu_Rede", Off, Off, On},
+    {"Mnu_Janelas", Off, Off, On},
+    {"Mnu_Ativacoes", Off, Off, On},
+    {"Mnu_Ponteiros", Off, Off, On},
+    {"Mnu_Configuracao", Off, Off, On},
+    {"ToolButton1", Off, On, On},    // Abastecimentos
+    {"ToolButton5", Off, On, On},    // Informações
+    {"ToolButton10", Off, On, On},   // Firmware
+    {"ToolButton3", Off, On, On},    // Arquivos
+    {"ToolButton8", Off, On, On},    // Identificadores
+    {"ToolButton4", Off, Off, On},   // Diagnósticos
+    {"ToolButton2", Off, Off, On},   // Terminal
+    {"ToolButton6", Off, Off, On},   // Wireless
+    {"ToolButton7", Off, Off, On},   // Configuração
+    {"ToolButton9", Off, On, On},    // Visualização
+    {"ToolButton13", Off, Off, On},  // Linquaris
+    {"ToolButton11", Off, On, On},   // Downloads (hidden)
+    // Atualização stays usable while disconnected: a new console version needs no concentrator.
+    {"ToolButton12", Keep, On, On},
+};
+
+}  // namespace
+
+std::span<const CommandEnableRow> CommandEnableTable() { return kCommandEnable; }
+
+Enable CommandEnable(const CommandEnableRow& row, MenuMode mode) {
+  switch (mode) {
+    case MenuMode::Disconnected:
+      return row.disconnected;
+    case MenuMode::ReadOnly:
+      return row.readOnly;
+    case MenuMode::Edit:
+      return row.edit;
+  }
+  return Enable::Unchanged;
+}
+
+const CommandEnableRow* FindCommandEnable(std::string_view name) {
+  const auto table = CommandEnableTable();
+  const auto it = std::find_if(table.begin(), table.end(),
+                               [name](const CommandEnableRow& r) { return name == r.name; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+LinquarisChoice ChooseLinquaris(bool linkUp, int firmwareVersion) {
+  if (!linkUp) return LinquarisChoice::NoLink;
+  return firmwareVersion > 805 ? LinquarisChoice::Open : LinquarisChoice::FirmwareTooOld;
+}
+
+bool CancelNozzleInversion(Console& c) {
+  if (!(c.consoleState.uiFlags & UiFlag::InversionSelecting)) return false;
+  c.consoleState.uiFlags &= static_cast<uint8_t>(~UiFlag::InversionSelecting);
+  c.ZMR.userCommand.userCommandCode = 0;
+  return true;
+}
+
+const char* MessagePicture(int kind) {
+  switch (kind) {
+    case 0:
+      return "ImgWarning";
+    case 1:
+      return "imgError";
+    case 2:
+      return "imgInformation";
+    default:
+      return "imgConfirmation";
+  }
+}
+
+}  // namespace zmr
