@@ -3,9 +3,17 @@
 #include "engine/console.h"
 #include "engine/model_writer.h"
 #include "engine/version.h"
+#include "link/connect_procedure.h"
+#include "link/frame.h"
 
 namespace zmr {
 namespace {
+
+// A link of the other kind that is still up is closed before the kind changes: afterwards nothing
+// would close it.
+void LeaveOtherLink(Console& c, int32_t kind) {
+  if (c.COM_HW.kind != kind && c.COM_HW.kind != ConnectionKind::None && IsLinkUp(c)) CloseLink(c);
+}
 
 void SetMenus(Console& c, MenuMode mode) {
   if (c.model.menus == mode) return;
@@ -47,11 +55,13 @@ void SetAccessMode(Console& c, int mode) {
 }
 
 void ChooseSerialLink(Console& c) {
+  LeaveOtherLink(c, ConnectionKind::Serial);
   c.COM_HW.kind = ConnectionKind::Serial;
   SetTitle(c, MainTitle(c.consoleState.AccessMode, ConnectionKind::Serial));
 }
 
 void ChooseEthernetLink(Console& c) {
+  LeaveOtherLink(c, ConnectionKind::Ethernet);
   c.COM_HW.kind = ConnectionKind::Ethernet;
   SetTitle(c, MainTitle(c.consoleState.AccessMode, ConnectionKind::Ethernet));
 }

@@ -106,11 +106,14 @@ void CloseEthernetLink(Console& c) {
   EthernetSocket* socket = c.ethernetSocket;
   if (!socket) return;
   if (socket->isConnected()) {
-    // The closing page is shown while the socket goes down; nothing waits for it.
+    // The closing page is shown while the socket goes down; nothing waits for it, and the window
+    // goes back to the page it showed before.
+    const ConnectPage before = c.model.connectPage;
     SetText(c, WindowId::Connect, "Lbl_Close", "Fechando conexão");
     ShowPage(c, ConnectPage::Finish);
     socket->deactivate();
     if (c.uiShell) c.uiShell->showWindow(WindowId::Connect, false);
+    ShowPage(c, before);
   }
   socket->deactivate();
 }
@@ -303,6 +306,7 @@ void Disconnect(Console& c) {
     c.timers->stop(TimerId::UartFind);
   }
   CloseLink(c);
+  if (c.uiShell) c.uiShell->showWindow(WindowId::Certificate, false);
 }
 
 void SetIdleInterval(Console& c, int ms) {
@@ -313,6 +317,7 @@ void SetIdleInterval(Console& c, int ms) {
 
 void ConnectSerial(Console& c, bool manual, int portIndex) {
   ComHw& hw = c.COM_HW;
+  if (hw.kind == ConnectionKind::Ethernet && IsLinkUp(c)) CloseLink(c);
   hw.flags |= LinkFlag::LogTraffic;
   StartPolling(c);
   hw.appMode = AppMode::Concentrator;
@@ -332,6 +337,7 @@ void ConnectSerial(Console& c, bool manual, int portIndex) {
 
 void ConnectEthernet(Console& c, const std::string& host, int port) {
   ComHw& hw = c.COM_HW;
+  if (hw.kind == ConnectionKind::Serial && IsLinkUp(c)) CloseLink(c);
   hw.flags |= LinkFlag::LogTraffic;
   hw.flags &= static_cast<uint8_t>(~LinkFlag::FromDiscovery);
   hw.tries = 1;

@@ -329,6 +329,17 @@ TEST(ConcentratorMachine, SerialSearchSkipsBusyAndFailingPortsUntilOneOpens) {
   EXPECT_EQ(h.links.sent[0].payload, "12");
 }
 
+TEST(ConcentratorMachine, SwitchingToEthernetClosesTheOpenSerialPort) {
+  Connected h;
+  ConnectSerial(h.c, false, 0);
+  ASSERT_TRUE(h.runUntil([&] { return !h.links.sent.empty(); }, 5000));
+  ASSERT_TRUE(h.links.serialPorts.open_);
+  ConnectEthernet(h.c, "10.0.0.9", 1771);
+  EXPECT_FALSE(h.links.serialPorts.open_);
+  EXPECT_EQ(h.c.COM_HW.serialOpen, 0);
+  ASSERT_TRUE(h.runUntil([&] { return h.links.connected; }, 5000));
+}
+
 TEST(ConcentratorMachine, DisconnectStopsPollingAndResetsTheCells) {
   Connected h;
   h.connectEthernet();
