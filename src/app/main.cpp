@@ -6,7 +6,7 @@
 #include "app/console_app.h"
 #include "app/demo_simulator.h"
 #include "engine/version.h"
-#include "mainwindow/main_window.h"
+#include "app/console_windows.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ int main(int argc, char* argv[]) {
   parser.process(app);
 
   zmr::ConsoleApp console(parser.value(dataDir));
-  zmr::TForm1 window;
-  window.show();
+  zmr::ConsoleWindows windows(console);
+  windows.show();
 
   zmr::DemoSimulator simulator;
   if (parser.isSet(demo)) {
