@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release and starts the console. Arguments go to zmrconsole.
+# Installs what is missing, builds a release and starts the console on the built-in simulated
+# concentrator (--demo). Further arguments go to zmrconsole.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -12,6 +13,6 @@ cmake --build build/release -j "$jobs"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting the console on a virtual X server (xvfb-run)." >&2
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bin/zmrconsole "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bin/zmrconsole --demo "$@"
 fi
-exec build/release/bin/zmrconsole "$@"
+exec build/release/bin/zmrconsole --demo "$@"

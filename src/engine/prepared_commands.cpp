@@ -126,7 +126,7 @@ PopupLook OpenNozzlePopup(Console& c, std::string_view controlName, Prepared& ou
   }
   look.cardPopup = s.selectedElement == "Card";
   if (s.selectedNozzle.empty()) {
-    look.title = "-";
+    look.title = std::string(1, '-');
     return look;
   }
   look.open = true;
@@ -383,7 +383,7 @@ void PreparePreset(Console& c, std::string_view nozzle, std::string_view value, 
 }
 
 std::string IdleIntervalLabel(int ms, char decimalSeparator) {
-  if (ms < 1000) return "(" + std::to_string(ms) + "ms)";
+  if (ms < 1000) return std::string("(").append(std::to_string(ms)).append("ms)");
   char text[32];
   std::snprintf(text, sizeof text, "(%.2fs)", ms / 1000.0);
   std::string label = text;
