@@ -25,9 +25,42 @@ AppFolders::AppFolders(const QString& dataDir)
   for (const char* sub : {"Logs", "Downloads", "Biblioteca"}) QDir().mkpath(data_ + sub);
 }
 
+std::string AppFolders::programFolder() const {
+  return (QCoreApplication::applicationDirPath() + "/").toStdString();
+}
+
 std::string AppFolders::dataFolder() const { return data_.toStdString(); }
 
 std::string AppFolders::logsFolder() const { return (data_ + "Logs/").toStdString(); }
+
+std::string AppFolders::libraryFolder() const { return (data_ + "Biblioteca/").toStdString(); }
+
+std::string AppFolders::userFolder() const {
+  return (data_ + QString::fromUtf8("Biblioteca/Usuário/")).toStdString();
+}
+
+std::string AppFolders::knownFolder(KnownFolder folder) const {
+  // The desktop's own folders (XDG user folders here); a folder this computer lacks gives "".
+  auto location = [](QStandardPaths::StandardLocation where) {
+    const QString path = QStandardPaths::writableLocation(where);
+    return path.isEmpty() || !QFileInfo(path).isDir() ? std::string() : (path + "/").toStdString();
+  };
+  switch (folder) {
+    case KnownFolder::Documents:
+      return location(QStandardPaths::DocumentsLocation);
+    case KnownFolder::Profile:
+      return location(QStandardPaths::HomeLocation);
+    case KnownFolder::Desktop:
+      return location(QStandardPaths::DesktopLocation);
+    case KnownFolder::SharedDocuments:
+    case KnownFolder::DesktopDirectory:
+    case KnownFolder::Internet:
+    case KnownFolder::InternetCache:
+      // No separate shared documents, desktop directory or browser folders on this platform.
+      return {};
+  }
+  return {};
+}
 
 bool AppFolders::makeFolder(const std::string& path) {
   return QDir().mkpath(QString::fromStdString(path));

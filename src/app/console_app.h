@@ -22,8 +22,12 @@ class AppFolders final : public Folders {
  public:
   // dataDir empty: below the program's folder when it is writable, else the user's data location.
   explicit AppFolders(const QString& dataDir = QString());
-  std::string dataFolder() const;
+  std::string programFolder() const override;
+  std::string dataFolder() const override;
   std::string logsFolder() const override;
+  std::string libraryFolder() const override;
+  std::string userFolder() const override;
+  std::string knownFolder(KnownFolder folder) const override;
   bool makeFolder(const std::string& path) override;
 
  private:

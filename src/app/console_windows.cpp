@@ -5,8 +5,11 @@
 #include "engine/model_writer.h"
 #include "engine/version.h"
 #include "link/connect_window.h"
+#include "link/terminal_window.h"
+#include "link/traffic_log_view.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/message_window.h"
+#include "windows/certificate_window.h"
 #include "windows/info_window.h"
 
 namespace zmr {
@@ -15,6 +18,11 @@ ConsoleWindows::ConsoleWindows(ConsoleApp& app) : app_(app) {
   WindowSet& windows = app.windows();
   main_ = std::make_unique<TForm1>(app);
   // Child windows in the order the console creates them; the ones not built yet are skipped.
+  terminal_ = new TFrm_Terminal(app);
+  windows.addChild(WindowId::Terminal, terminal_);
+  app.console().trafficLog = &terminal_->log();
+  library_ = new TFrm_Library(main_.get());
+  windows.addTopLevel(WindowId::Library, library_);
   info_ = new TFrm_Info(app);
   windows.addChild(WindowId::Info, info_);
   infoPellion_ = new TFrm_InfoPellion(app);
@@ -23,11 +31,16 @@ ConsoleWindows::ConsoleWindows(ConsoleApp& app) : app_(app) {
   windows.addTopLevel(WindowId::Main, main_.get());
   connect_ = new TFrm_Connect(app, main_.get());
   windows.addTopLevel(WindowId::Connect, connect_);
+  certificate_ = new TFrm_Certif(app);
+  windows.addChild(WindowId::Certificate, certificate_);
 
   main_->onOpenConnection = [this](bool serial) { connect_->openFor(serial); };
 }
 
-ConsoleWindows::~ConsoleWindows() = default;
+ConsoleWindows::~ConsoleWindows() {
+  // The log goes with the windows; the engine must not write to it afterwards.
+  app_.console().trafficLog = nullptr;
+}
 
 void ConsoleWindows::show() {
   Console& c = app_.console();

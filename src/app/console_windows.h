@@ -11,7 +11,10 @@ class TForm1;
 class TFrm_Connect;
 class TFrm_Info;
 class TFrm_InfoPellion;
+class TFrm_Certif;
+class TFrm_Library;
 class TFrm_Message;
+class TFrm_Terminal;
 
 class ConsoleWindows {
  public:
@@ -28,6 +31,8 @@ class ConsoleWindows {
   TFrm_Message& message() { return *message_; }
   TFrm_Info& info() { return *info_; }
   TFrm_InfoPellion& infoPellion() { return *infoPellion_; }
+  TFrm_Terminal& terminal() { return *terminal_; }
+  TFrm_Certif& certificate() { return *certificate_; }
 
  private:
   ConsoleApp& app_;
@@ -37,6 +42,9 @@ class ConsoleWindows {
   TFrm_Message* message_ = nullptr;
   TFrm_Info* info_ = nullptr;
   TFrm_InfoPellion* infoPellion_ = nullptr;
+  TFrm_Terminal* terminal_ = nullptr;
+  TFrm_Certif* certificate_ = nullptr;
+  TFrm_Library* library_ = nullptr;
 };
 
 }  // namespace zmr

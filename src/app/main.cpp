@@ -27,6 +27,8 @@ bool ParseHostPort(const QString& text, QString& host, int& port) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // Settings (the terminal's debug access code) live in ~/.config/ZMRConsole/ZMRConsole.conf.
+  QApplication::setOrganizationName("ZMRConsole");
   QApplication::setApplicationName("ZMRConsole");
   QApplication::setApplicationVersion(zmr::kProgramVersion);
   QApplication::setWindowIcon(QIcon(":/icons/zmrconsole.svg"));
