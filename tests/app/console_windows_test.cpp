@@ -4,7 +4,13 @@
 #include <QLabel>
 #include <QTest>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "app/console_app.h"
+#include "engine/certificate.h"
+#include "engine/prepared_commands.h"
 #include "app/console_windows.h"
 #include "mainwindow/main_window.h"
 #include "support/qt_app.h"
@@ -52,6 +58,43 @@ TEST(ConsoleWindows, CellsFollowTheDevicesNozzlesAndReconnect) {
       QStringList{"--port", QString::number(port), "--scenario", ZMR_SCENARIO_BLOCKED});
   ASSERT_TRUE(sim->ok());
   ASSERT_TRUE(QTest::qWaitFor([&] { return CellPicture(main, 1) == "SBLOQ"; }, 30000));
+}
+
+TEST(ConsoleWindows, LogInChangeANozzleAndTypeAFrame) {
+  QtWidgetsApp();
+  SimulatorProcess sim({"--port", "0", "--seed", "3"});
+  ASSERT_TRUE(sim.ok());
+  ConsoleApp app(QString::fromStdString(testing::TempDir() + "/zmr_windows_login"));
+  ConsoleWindows windows(app);
+  windows.show();
+  app.connectEthernet("127.0.0.1", sim.port());
+  Console& c = app.console();
+  TForm1& main = windows.main();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CellPicture(main, 1) == "SLIVRE"; }, 15000));
+
+  // Log in with the training certificate: sixteen blocks, the login, then the device reports it.
+  ASSERT_TRUE(LoadCertificateFile(c, ZMR_TRAINING_CERTIFICATE));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c.model.menus == MenuMode::Edit; }, 20000));
+  EXPECT_NE(sim.control("status").find("logged in"), std::string::npos);
+  EXPECT_TRUE(EditAllowed(c));
+
+  // A nozzle blocked from the panel's popup logic turns blocked.
+  c.consoleState.selectedNozzle = "02";
+  ASSERT_TRUE(PrepareNozzleItem(c, NozzleItem::Blocked).requested);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CellPicture(main, 2) == "SBLOQ"; }, 15000));
+
+  // A raw frame typed in the terminal, checksum completed, gets its answer in the answer field.
+  auto* command = windows.main().window()->findChild<QLineEdit*>("Edt_CommandProtocol");
+  ASSERT_NE(command, nullptr);
+  command->setText(">?00020B");
+  main.findChild<QCheckBox*>("CK_Checksum")->setChecked(true);
+  main.findChild<QPushButton*>("Btn_SendCommandProtocol")->click();
+  auto* answer = main.findChild<QLineEdit*>("Edt_AnswerCommandProtocol");
+  ASSERT_NE(answer, nullptr);
+  // The calendar's answer: ">!", its length, the echoed code 0B, the clock.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return answer->text().startsWith(">!") && answer->text().mid(6, 2) == "0B"; }, 15000))
+      << answer->text().toStdString();
 }
 
 }  // namespace
