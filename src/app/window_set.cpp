@@ -65,6 +65,11 @@ bool WindowSet::showWorkWindow(WindowId id) {
                         id == WindowId::Diagnostics;
     f->move(corner ? QPoint(1, 1) : QPoint(0, 0));
     f->show();
+    // The first time it opens at the size its content asks for; afterwards as the user left it.
+    if (f->property("sized").isNull()) {
+      f->setProperty("sized", true);
+      f->resize(f->sizeHint());
+    }
   }
   f->setWindowState((f->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   f->raise();

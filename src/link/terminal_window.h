@@ -32,6 +32,8 @@ class TFrm_Terminal final : public QWidget {
   Q_OBJECT
 
  public:
+  // The log wants room: the window opens at a size that shows a good stretch of traffic.
+  QSize sizeHint() const override { return {1000, 640}; }
   explicit TFrm_Terminal(ConsoleApp& app, QWidget* parent = nullptr);
 
   // RE_Terminal, the engine's traffic log.

@@ -94,24 +94,23 @@ void TrafficLogView::scrollToEnd() {
   hold();
 }
 
+// Repaints are coalesced by the event loop already; what is held back is the scrolling, so that
+// a burst of traffic moves the view once a frame. Painting itself is never switched off: with
+// steady traffic a view whose updates were off between lines would not get painted at all.
 void TrafficLogView::hold() {
-  if (held_ || !isVisible()) return;  // a hidden view paints nothing anyway
+  if (held_ || !isVisible()) return;
   held_ = true;
-  setUpdatesEnabled(false);
   frame_.start();
 }
 
 void TrafficLogView::flush() {
   frame_.stop();
+  held_ = false;
   if (scrollPending_ && isVisible()) {
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->maximum());
   }
   scrollPending_ = false;
-  if (held_) {
-    held_ = false;
-    setUpdatesEnabled(true);  // one redraw for everything that came in the frame
-  }
 }
 
 int TrafficLogView::lineCount() const { return document()->blockCount() - 1; }
