@@ -35,6 +35,7 @@ ConsoleWindows::ConsoleWindows(ConsoleApp& app) : app_(app) {
   windows.addChild(WindowId::Certificate, certificate_);
 
   main_->onOpenConnection = [this](bool serial) { connect_->openFor(serial); };
+  certificate_->onLoadCertificate = [this] { main_->loadCertificateFromFile(); };
 }
 
 ConsoleWindows::~ConsoleWindows() {

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -28,8 +31,10 @@
 #include "app/console_app.h"
 #include "engine/access_mode.h"
 #include "engine/console.h"
+#include "engine/cp1252.h"
 #include "engine/device_model.h"
 #include "engine/model_writer.h"
+#include "engine/prepared_commands.h"
 #include "link/connect_procedure.h"
 #include "link/frame.h"
 #include "mainwindow/main_window_logic.h"
@@ -162,8 +167,19 @@ TForm1::TForm1(ConsoleApp& app, QWidget* parent)
   if (console_.model.title.empty())
     SetTitle(console_, MainTitle(Access::None, ConnectionKind::None));
 
+  chooseCertificateFile = [this] {
+    return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                        Q(CertificateFileFilter(console_.ZMR.modelText)));
+  };
+  showMessage = [this](const QString& text) { QMessageBox::information(this, "ZMRConsole", text); };
+  showError = [this](const QString& title, const QString& text) {
+    QMessageBox::critical(this, title, text);
+  };
+
   buildMenus();
   buildToolBar();
+  buildNozzlePopups();
+  connectCommands();
 
   auto* central = new QWidget(this);
   central->setObjectName("Pl_Central");
@@ -254,8 +270,8 @@ void TForm1::buildMenus() {
             if (onOpenConnection) onOpenConnection(true);
           });
 
-  // The certificate, protocol, shutdown, network, pointer, configuration and activation commands
-  // exist now with their enable states; what they prepare for the engine comes with those features.
+  // What the certificate, protocol, shutdown, network, pointer, configuration and activation
+  // commands do is wired in connectCommands().
   QMenu* certificate = addMenu(nullptr, "Mnu_Certificado", "Certificado");
   addCommand(certificate, "Mnu_CarregarArquivo", "Carregar de arquivo");
   addCommand(certificate, "Mnu_Logoff", "Logoff");
@@ -320,6 +336,189 @@ void TForm1::buildMenus() {
   QAction* about = menuBar()->addAction("Sobre");
   about->setObjectName("Mnu_Sobre");
   commands_["Mnu_Sobre"] = about;
+}
+
+// --- Main menu commands -------------------------------------------------------------------------
+
+void TForm1::connectCommands() {
+  auto on = [this](const char* name, auto handler) {
+    connect(command(name), &QAction::triggered, this, handler);
+  };
+  // A refused command tells the user why, in a plain message.
+  auto tell = [this](const Prepared& p) {
+    if (!p.refusal.empty()) showMessage(Q(p.refusal));
+  };
+
+  on("Mnu_CarregarArquivo", [this] { loadCertificateFromFile(); });
+  on("Mnu_Logoff", [this] { console_.ZMR.RequestFlags |= Request::Logoff; });
+  on("Mnu_Copiar", [this] { copyCertificate(); });
+  on("Mnu_Colar", [this] { pasteCertificate(); });
+  on("Mnu_Bloquear", [this] { PrepareCertificateLock(console_, true); });
+  on("Mnu_Desbloquear", [this] { PrepareCertificateLock(console_, false); });
+
+  // The four protocol items carry their protocol in the action's data.
+  for (const char* name :
+       {"Mnu_ProtQuenvaltor", "Mnu_ProtCBC", "Mnu_ProtCPI", "Mnu_ProtDesativar"}) {
+    QAction* item = command(name);
+    on(name, [this, item, tell] {
+      tell(PrepareEmulation(console_, item->data().toString().toStdString()));
+    });
+  }
+
+  const std::pair<const char*, DeviceSwitch> switches[] = {
+      {"Mnu_DesligarEquipamento", DeviceSwitch::Shutdown},
+      {"Mnu_ReiniciarEquipamento", DeviceSwitch::Restart},
+      {"Mnu_PermitirDesligamento", DeviceSwitch::AllowShutdown},
+      {"Mnu_NaoPermitirDesligamento", DeviceSwitch::ForbidShutdown},
+      {"Mnu_AtivarReconciliacao", DeviceSwitch::MeterOn},
+      {"Mnu_DesativarReconciliacao", DeviceSwitch::MeterOff},
+      {"Mnu_AtivarSelecaoPreco", DeviceSwitch::PriceByCardOn},
+      {"Mnu_DesativarSelecaoPreco", DeviceSwitch::PriceByCardOff},
+  };
+  for (const auto& [name, item] : switches) {
+    on(name, [this, item, tell] { tell(PrepareDeviceSwitch(console_, item)); });
+  }
+
+  on("Mnu_Limpar", [this] { clearConfiguration(); });
+
+  // Windows that open by themselves, without the work windows' link check. Until a window is
+  // built, showing it does nothing. "Alterar Ip" has no window of its own yet.
+  const std::pair<const char*, WindowId> windows[] = {
+      {"Mnu_Sincronizar", WindowId::JumpSupplyPointer},
+      {"Mnu_ServidorRemoto", WindowId::RemoteServer},
+      {"Mnu_Sobre", WindowId::About},
+  };
+  for (const auto& [name, id] : windows) {
+    on(name, [this, id] { app_.windows().showWindow(id, true); });
+  }
+}
+
+void TForm1::loadCertificateFromFile() {
+  const QString chosen = chooseCertificateFile ? chooseCertificateFile() : QString();
+  if (chosen.isEmpty()) return;  // cancelled
+  if (!LoadChosenCertificate(console_, QFile::encodeName(chosen).toStdString())) return;
+  // The device is locked to another certificate: its locked face says which one.
+  if (!app_.windows().isWindowVisible(WindowId::Certificate)) {
+    app_.windows().showWindow(WindowId::Certificate, true);
+  }
+}
+
+void TForm1::copyCertificate() {
+  const std::string text = CertificateClipboardText(console_);
+  if (text.empty()) {
+    showError("Erro ao copiar certificado",
+              "Não foi encontrado um certificado válido para copiar para a memória ram do "
+              "computador.");
+    return;
+  }
+  // The header travels as the device wrote it (Windows-1252); the rest is ASCII.
+  QGuiApplication::clipboard()->setText(Q(Cp1252ToUtf8(text)));
+}
+
+void TForm1::pasteCertificate() {
+  const std::string text = Utf8ToCp1252(QGuiApplication::clipboard()->text().toStdString());
+  if (!PasteCertificate(console_, text)) {
+    showError("Erro ao copiar certificado",
+              "Erro, os dados contidos na memória não é um certificado digital válido");
+  }
+}
+
+void TForm1::clearConfiguration() {
+  const bool sure =
+      console_.uiShell &&
+      console_.uiShell->askYesNo("Confirmação de Limpeza",
+                                 "Você realmente deseja 'LIMPAR A CONFIGURAÇÃO' da ZelMarion?");
+  if (sure) PrepareClearConfiguration(console_);
+}
+
+// --- Nozzle popups ------------------------------------------------------------------------------
+
+void TForm1::buildNozzlePopups() {
+  nozzlePopup_ = new QMenu(this);
+  nozzlePopup_->setObjectName("Pop_Beak");
+  auto item = [this](QMenu* menu, const char* name, const char* caption) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(name);
+    commands_[name] = action;
+    return action;
+  };
+  auto prepare = [this](QAction* action, NozzleItem nozzleItem) {
+    connect(action, &QAction::triggered, this, [this, action, nozzleItem] {
+      const Prepared p = PrepareNozzleItem(console_, nozzleItem, action->text().toStdString());
+      if (!p.refusal.empty()) showMessage(Q(p.refusal));
+    });
+    return action;
+  };
+
+  nozzleTitle_ = item(nozzlePopup_, "Mnu_BicoTitulo", "===== Bico ?? =====");
+  nozzleTitle_->setEnabled(false);
+  QMenu* mode = nozzlePopup_->addMenu("Modo");
+  mode->setObjectName("Mnu_Modo");
+  mode->menuAction()->setObjectName("Mnu_Modo");
+  commands_["Mnu_Modo"] = mode->menuAction();
+  prepare(item(mode, "Mnu_Livre", "Livre"), NozzleItem::Free);
+  prepare(item(mode, "Mnu_Autorizado", "Autorizado"), NozzleItem::Authorized);
+  prepare(item(mode, "Mnu_Bloqueado", "Bloqueado"), NozzleItem::Blocked);
+  prepare(item(mode, "Mnu_PararAbast", "Parar Abast"), NozzleItem::StopFueling);
+  prepare(item(mode, "Mnu_PausarAbast", "Pausar Abast"), NozzleItem::PauseFueling);
+  connect(item(nozzlePopup_, "Mnu_Preset", "Preset"), &QAction::triggered, this,
+          &TForm1::openPreset);
+  QAction* price =
+      prepare(item(nozzlePopup_, "Mnu_AlterarPreco", "Alterar Preço"), NozzleItem::Price);
+  QAction* invert =
+      prepare(item(nozzlePopup_, "Mnu_InverterBicos", "Inverter Bicos"), NozzleItem::Invert);
+  nozzlePopup_->addSeparator();
+  prepare(item(nozzlePopup_, "Mnu_Informacoes", "Informações"), NozzleItem::Information);
+  nozzlePopup_->addSeparator();
+  wireless_ =
+      prepare(item(nozzlePopup_, "Mnu_Wireless", "Habilitar Wireless"), NozzleItem::Wireless);
+  nozzlePopup_->addSeparator();
+  QAction* configure =
+      prepare(item(nozzlePopup_, "Mnu_ConfigurarSensorVtg", "Configurar Sensor VTG"),
+              NozzleItem::ConfigureSensor);
+  QAction* unconfigure =
+      prepare(item(nozzlePopup_, "Mnu_DesconfigurarSensorVtg", "Desconfigurar Sensor VTG"),
+              NozzleItem::UnconfigureSensor);
+  nozzlePopup_->addSeparator();
+  QAction* remove = prepare(item(nozzlePopup_, "Mnu_DesconfigurarBico", "Desconfigurar Bico"),
+                            NozzleItem::UnconfigureNozzle);
+  nozzlePopup_->addSeparator();
+  prepare(item(nozzlePopup_, "Mnu_HabilitarSensorVtg", "Habilitar Sensor VTG"),
+          NozzleItem::SensorOn);
+  prepare(item(nozzlePopup_, "Mnu_DesabilitarSensorVtg", "Desabilitar Sensor VTG"),
+          NozzleItem::SensorOff);
+  editItems_ = {mode->menuAction(), price, invert, wireless_, configure, unconfigure, remove};
+
+  cardPopup_ = new QMenu(this);
+  cardPopup_->setObjectName("Pop_Card");
+  cardTitle_ = item(cardPopup_, "Mnu_CartaoTitulo", "===== Bico ?? =====");
+  cardTitle_->setEnabled(false);
+  item(cardPopup_, "Mnu_CartaoCopiar", "Copiar Cartão");  // kept for its place; copies nothing
+}
+
+void TForm1::openNozzlePopup(const std::string& controlName, const QPoint& at) {
+  Prepared outcome;
+  const PopupLook look = OpenNozzlePopup(console_, controlName, outcome);
+  if (!outcome.refusal.empty()) {
+    showMessage(Q(outcome.refusal));
+    return;
+  }
+  if (outcome.requested) return;  // the click chose the second nozzle of an inversion
+  QMenu* popup = look.cardPopup ? cardPopup_ : nozzlePopup_;
+  (look.cardPopup ? cardTitle_ : nozzleTitle_)->setText(Q(look.title));
+  if (!look.open) return;
+  wireless_->setText(Q(look.wirelessCaption));
+  wireless_->setEnabled(look.wirelessEnabled);
+  for (QAction* action : editItems_) action->setVisible(look.editItemsVisible);
+  popup->popup(at);
+}
+
+void TForm1::openPreset() {
+  // The preset window takes the nozzle and is shown; the nozzle stays selected for it.
+  const std::string& nn = console_.consoleState.selectedNozzle;
+  if (nn.empty()) return;
+  SetText(console_, WindowId::Preset, "Lbl_BeakNum", nn);
+  app_.windows().showWindow(WindowId::Preset, true);
 }
 
 void TForm1::buildToolBar() {
@@ -715,6 +914,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       const CellSelection s = SelectionFromControlName(name);
       if (OpensNozzlePopup(s.element)) {
         SelectCellControl(console_, name);
+        openNozzlePopup(name, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         emit nozzleClicked(QString::fromStdString(s.nozzle).toInt());
         return true;
       }

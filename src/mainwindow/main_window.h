@@ -33,6 +33,11 @@
 //                       Mnu_SelecaoPrecoVtg (submenu: Mnu_AtivarSelecaoPreco,
 //                       Mnu_DesativarSelecaoPreco)
 //     Mnu_Sobre (an item of the menu bar itself)
+//   nozzle popups  Pop_Beak: Mnu_BicoTitulo, Mnu_Modo (submenu: Mnu_Livre, Mnu_Autorizado,
+//                  Mnu_Bloqueado, Mnu_PararAbast, Mnu_PausarAbast), Mnu_Preset, Mnu_AlterarPreco,
+//                  Mnu_InverterBicos, Mnu_Informacoes, Mnu_Wireless, Mnu_ConfigurarSensorVtg,
+//                  Mnu_DesconfigurarSensorVtg, Mnu_DesconfigurarBico, Mnu_HabilitarSensorVtg,
+//                  Mnu_DesabilitarSensorVtg; Pop_Card: Mnu_CartaoTitulo, Mnu_CartaoCopiar
 #pragma once
 
 #include <QMainWindow>
@@ -40,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/console_model.h"
 
@@ -48,6 +54,7 @@ class QFrame;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QPoint;
 class QTableWidget;
 class QToolBar;
 class QWidget;
@@ -68,9 +75,19 @@ class TForm1 : public QMainWindow {
   // page. Set by the app, which owns the connection window.
   std::function<void(bool serial)> onOpenConnection;
 
+  // What the user is asked or told through the platform's dialogs; tests replace them. The
+  // certificate file the user picks (empty when cancelled), a plain message, an error box.
+  std::function<QString()> chooseCertificateFile;
+  std::function<void(const QString& text)> showMessage;
+  std::function<void(const QString& title, const QString& text)> showError;
+
   QMdiArea* mdiArea() const { return mdi_; }
-  // A menu item, menu or toolbar action by its objectName (see above), or nullptr.
+  // A menu item, menu or toolbar action, or a nozzle popup item, by its objectName (see above), or
+  // nullptr.
   QAction* command(const std::string& name) const;
+
+  // "Carregar de arquivo"; the certificate window's button runs it too.
+  void loadCertificateFromFile();
 
  signals:
   // A click on nozzle n's state picture, sensor or card mark, number or value label.
@@ -100,6 +117,13 @@ class TForm1 : public QMainWindow {
   QWidget* buildFooter();
   QAction* addCommand(QMenu* menu, const char* name, const QString& caption);
   QMenu* addMenu(QMenu* parent, const char* name, const QString& caption);
+  void buildNozzlePopups();
+  void connectCommands();
+  void openNozzlePopup(const std::string& controlName, const QPoint& at);
+  void openPreset();
+  void copyCertificate();
+  void pasteCertificate();
+  void clearConfiguration();
 
   void onModelChanged(ModelSection section, int index);
   void drawCell(int index);
@@ -126,6 +150,12 @@ class TForm1 : public QMainWindow {
   QLabel* portLabel_ = nullptr;
   QLabel* messageLabel_ = nullptr;
   std::array<Cell, kNozzleCount> cells_{};
+  QMenu* nozzlePopup_ = nullptr;
+  QMenu* cardPopup_ = nullptr;
+  QAction* nozzleTitle_ = nullptr;
+  QAction* cardTitle_ = nullptr;
+  QAction* wireless_ = nullptr;
+  std::vector<QAction*> editItems_;  // shown only while editing is allowed
   std::map<std::string, QAction*, std::less<>> commands_;
 };
 

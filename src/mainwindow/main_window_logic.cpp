@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/access_mode.h"
+#include "engine/certificate.h"
 #include "engine/console.h"
+#include "engine/cp1252.h"
+#include "engine/model_writer.h"
 
 namespace zmr {
 
@@ -109,6 +113,60 @@ const CommandEnableRow* FindCommandEnable(std::string_view name) {
 LinquarisChoice ChooseLinquaris(bool linkUp, int firmwareVersion) {
   if (!linkUp) return LinquarisChoice::NoLink;
   return firmwareVersion > 805 ? LinquarisChoice::Open : LinquarisChoice::FirmwareTooOld;
+}
+
+CertificateFileKind ChosenCertificateKind(std::string_view fileName) {
+  if (fileName.size() < 3) return CertificateFileKind::None;
+  switch (fileName[fileName.size() - 3]) {
+    case 'p':
+      return CertificateFileKind::Pfx;
+    case 'c':
+      return CertificateFileKind::Crt;
+    default:
+      return CertificateFileKind::None;
+  }
+}
+
+std::string CertificateFileFilter(std::string_view modelText) {
+  return modelText == "Pel" ? "Certificado Digital(*.crt)" : "Certificado Digital (*.pfx)";
+}
+
+void SetStatusLine(Console& c, std::string text, Colour colour) {
+  Footer& footer = c.model.footer;
+  if (footer.message == text && footer.colour == colour) return;
+  footer.message = std::move(text);
+  footer.colour = colour;
+  Announce(c, ModelSection::Footer);
+}
+
+bool LockedToAnotherCertificate(const Console& c) {
+  const std::string& code = c.ZMR.lockCode;
+  const std::string held = CertificateIdentifier(c);
+  const bool codeSet = !code.empty() && code != "00000000" && code != "99999999";
+  return (c.ZMR.RequestFlags & Request::DeviceLocked) && codeSet && held != "99999999" &&
+         held != code;
+}
+
+bool LoadChosenCertificate(Console& c, const std::string& path) {
+  const CertificateFileKind kind = ChosenCertificateKind(path);
+  if (kind == CertificateFileKind::None) {
+    SetStatusLine(c, "Este arquivo não corresponde a um certificado digital.", Colour::Red);
+    return false;
+  }
+  if (!LoadCertificateFile(c, path)) {
+    // Only the ".pfx" kind reports an unreadable file; a ".crt" one leaves the line alone.
+    if (kind == CertificateFileKind::Pfx) {
+      SetStatusLine(c, "Erro: O certificado não pôde ser carregado ...", Colour::Red);
+    }
+    return false;
+  }
+  SetAccessMode(c, Access::Edit);
+  SetStatusLine(c, "", Colour::Black);
+  if (kind != CertificateFileKind::Pfx || !LockedToAnotherCertificate(c)) return false;
+  c.ZMR.RequestFlags |= Request::LoadCertificateBlock;
+  SetText(c, WindowId::Certificate, "Lbl_AutoLockedId", Cp1252ToUtf8(c.ZMR.lockCode));
+  SetVisible(c, WindowId::Certificate, "GB_AutoLocked", true);
+  return true;
 }
 
 bool CancelNozzleInversion(Console& c) {

@@ -72,6 +72,31 @@ const CommandEnableRow* FindCommandEnable(std::string_view name);
 enum class LinquarisChoice : uint8_t { NoLink, FirmwareTooOld, Open };
 LinquarisChoice ChooseLinquaris(bool linkUp, int firmwareVersion);
 
+// --- Certificate from a file --------------------------------------------------------------------
+
+// What a chosen certificate file is, told by the third-last character of its name: 'p' for
+// ".pfx", 'c' for ".crt"; any other name is no certificate.
+enum class CertificateFileKind : uint8_t { None, Pfx, Crt };
+CertificateFileKind ChosenCertificateKind(std::string_view fileName);
+
+// The open dialog's filter, in Qt's "text(pattern)" form: ".crt" files for the other controller
+// model ("Pel"), ".pfx" files otherwise.
+std::string CertificateFileFilter(std::string_view modelText);
+
+// The footer line written as it is: no time in front and no deadline of its own.
+void SetStatusLine(Console& c, std::string text, Colour colour);
+
+// The device is locked to a certificate other than the one just read: it reports its lock, has a
+// lock code set ("00000000" and "99999999" mean none), and the certificate held is neither that
+// code nor the universal "99999999".
+bool LockedToAnotherCertificate(const Console& c);
+
+// "Carregar de arquivo" once the user chose a file: the name check, the load, edit mode and the
+// status line; after a ".pfx" load on a device locked to another certificate, the load is asked
+// for and the certificate window's locked face gets the lock code. True when that face is to be
+// shown.
+bool LoadChosenCertificate(Console& c, const std::string& path);
+
 // --- Keyboard -----------------------------------------------------------------------------------
 
 // Escape: a nozzle inversion waiting for its second nozzle is given up and its prepared command

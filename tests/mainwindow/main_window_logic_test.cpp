@@ -1,5 +1,5 @@
 // The main window's rules without widgets: cell names and places, hover selection, the menu states,
-// Escape, the message pictures.
+// Escape, the message pictures, the certificate file's checks.
 #include "mainwindow/main_window_logic.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +112,70 @@ TEST(KeyboardLogic, EscapeCancelsOnlyAWaitingInversion) {
   EXPECT_TRUE(CancelNozzleInversion(c));
   EXPECT_EQ(c.consoleState.uiFlags, UiFlag::FooterTimed);
   EXPECT_EQ(c.ZMR.userCommand.userCommandCode, 0);
+}
+
+TEST(CertificateLogic, TheThirdLastLetterTellsTheKind) {
+  const std::pair<const char*, CertificateFileKind> cases[] = {
+      {"/home/u/tecnico.pfx", CertificateFileKind::Pfx},
+      {"/home/u/tecnico.crt", CertificateFileKind::Crt},
+      {"tecnico.txt", CertificateFileKind::None},
+      {"tecnico.PFX", CertificateFileKind::None},
+      {"tecnico.pem", CertificateFileKind::Pfx},  // only the one letter is looked at
+      {"px", CertificateFileKind::None},
+      {"", CertificateFileKind::None},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(ChosenCertificateKind(name), kind) << name;
+}
+
+TEST(CertificateLogic, DialogFilterFollowsTheModel) {
+  EXPECT_EQ(CertificateFileFilter("Pel"), "Certificado Digital(*.crt)");
+  EXPECT_EQ(CertificateFileFilter("ZEL"), "Certificado Digital (*.pfx)");
+  EXPECT_EQ(CertificateFileFilter(""), "Certificado Digital (*.pfx)");
+}
+
+TEST(CertificateLogic, LockedToAnotherCertificate) {
+  const auto header = [](const std::string& id) { return "[CN=Tecnico Um;ID=...." + id + ";]"; };
+  const struct {
+    bool deviceLocked;
+    std::string lockCode;
+    std::string held;
+    bool locked;
+  } cases[] = {
+      {true, "87654321", "12345678", true},
+      {false, "87654321", "12345678", false},  // the device reports no lock
+      {true, "", "12345678", false},
+      {true, "00000000", "12345678", false},  // no code set
+      {true, "99999999", "12345678", false},
+      {true, "12345678", "12345678", false},  // locked to this very certificate
+      {true, "87654321", "99999999", false},  // the universal certificate
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.deviceLocked << " " << k.lockCode << " " << k.held);
+    test::FakeClock clock;
+    Console c(clock);
+    if (k.deviceLocked) c.ZMR.RequestFlags |= Request::DeviceLocked;
+    c.ZMR.lockCode = k.lockCode;
+    c.ZMR.certificate.certificateHeader = header(k.held);
+    EXPECT_EQ(LockedToAnotherCertificate(c), k.locked);
+  }
+}
+
+TEST(CertificateLogic, StatusLineIsWrittenAsItIsAndAnnouncedOnChange) {
+  test::FakeClock clock;
+  Console c(clock);
+  int announced = 0;
+  c.modelChanged = [&announced](ModelSection section, int) {
+    if (section == ModelSection::Footer) ++announced;
+  };
+  SetStatusLine(c, "Erro", Colour::Red);
+  EXPECT_EQ(c.model.footer.message, "Erro");  // no time in front
+  EXPECT_EQ(c.model.footer.colour, Colour::Red);
+  EXPECT_EQ(c.consoleState.uiFlags & UiFlag::FooterTimed, 0);
+  SetStatusLine(c, "Erro", Colour::Red);
+  EXPECT_EQ(announced, 1);
+  SetStatusLine(c, "", Colour::Black);
+  EXPECT_EQ(c.model.footer.message, "");
+  EXPECT_EQ(announced, 2);
 }
 
 TEST(MessageLogic, KindSelectsThePicture) {
