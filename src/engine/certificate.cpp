@@ -331,12 +331,11 @@ void CertificateFollowUp(Console& c) {
   const bool windowShown = c.uiShell && c.uiShell->isWindowVisible(WindowId::Certificate);
   const bool loggedOff = (s.uiFlags & UiFlag::LoggedOffByUser) != 0;
   if (!loggedIn && s.AccessMode == Access::Edit) {
-    if (!loggedOff) {
-      if (FindStoredCertificate(c)) {
-        z.RequestFlags |= Request::LoadCertificateBlock;
-      } else {
-        z.RequestFlags &= ~Request::LoadCertificateBlock;
-      }
+    // A load the user asked for and the dispatcher has not served yet is left alone: the search
+    // would replace the user's certificate, or cancel its load when it finds none.
+    const bool userLoadPending = (z.RequestFlags & Request::LoadCertificateBlock) != 0;
+    if (!loggedOff && !userLoadPending && FindStoredCertificate(c)) {
+      z.RequestFlags |= Request::LoadCertificateBlock;
     }
     if (!windowShown) {
       SetVisible(c, WindowId::Certificate, "GB_AutoLocked", false);

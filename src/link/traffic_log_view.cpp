@@ -94,23 +94,28 @@ void TrafficLogView::scrollToEnd() {
   hold();
 }
 
-// Repaints are coalesced by the event loop already; what is held back is the scrolling, so that
-// a burst of traffic moves the view once a frame. Painting itself is never switched off: with
-// steady traffic a view whose updates were off between lines would not get painted at all.
+// A burst of traffic is drawn once a frame: painting is held while lines come in and the frame's
+// end paints them at once. The paint happens right there, not later from the event loop, because
+// with steady traffic the next line would hold painting again before a queued paint came round.
 void TrafficLogView::hold() {
-  if (held_ || !isVisible()) return;
+  if (held_ || !isVisible()) return;  // a hidden view paints nothing anyway
   held_ = true;
+  setUpdatesEnabled(false);
   frame_.start();
 }
 
 void TrafficLogView::flush() {
   frame_.stop();
-  held_ = false;
   if (scrollPending_ && isVisible()) {
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->maximum());
   }
   scrollPending_ = false;
+  if (held_) {
+    held_ = false;
+    setUpdatesEnabled(true);
+    viewport()->repaint();
+  }
 }
 
 int TrafficLogView::lineCount() const { return document()->blockCount() - 1; }

@@ -251,6 +251,16 @@ TEST(CertificateWindow, GeneralFaceOnceLoginClosesIt) {
   EXPECT_EQ(h.c.model.menus, MenuMode::Edit);
 }
 
+TEST(CertificateWindow, AnsweredInformationKeepsTheUsersPendingLoad) {
+  FollowUp h;
+  TempFolder dir("pending_load");
+  dir.write("mine.pfx", Header("MINE0001") + Body());
+  ASSERT_TRUE(LoadCertificateFile(h.c, dir.str() + "mine.pfx"));
+  CertificateFollowUp(h.c);  // nobody logged in, no stored certificate on this computer
+  EXPECT_TRUE(h.c.ZMR.RequestFlags & Request::LoadCertificateBlock);
+  EXPECT_EQ(CertificateIdentifier(h.c), "MINE0001");
+}
+
 TEST(CertificateWindow, LockedToAnotherCertificateShowsItsCode) {
   for (const bool sameCode : {false, true}) {
     FollowUp h;
