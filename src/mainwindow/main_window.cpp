@@ -195,8 +195,9 @@ TForm1::TForm1(ConsoleApp& app, QWidget* parent)
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   body->addWidget(mdi_, 1);
   body->addWidget(buildViewPanel());
-  column->addLayout(body, 1);
-  column->addWidget(buildStatusPanel(), 1);
+  // The work area gets the larger share; the nozzle panel keeps enough to read every cell.
+  column->addLayout(body, 3);
+  column->addWidget(buildStatusPanel(), 2);
 
   statusCollapsed_ = new QFrame(central);
   statusCollapsed_->setObjectName("Pl_StatusCollapsed");
@@ -617,7 +618,7 @@ QWidget* TForm1::buildStatusPanel() {
   statusPanel_->setObjectName("PanelBaseStatus");
   // At the window's smallest the panel keeps rows tall enough for pictures that read at a glance;
   // the work area above gets the rest, and collapsing the panel gives it everything.
-  statusPanel_->setMinimumHeight(400);
+  statusPanel_->setMinimumHeight(330);
   Fill(statusPanel_, kPanelDark);
   auto* layout = new QVBoxLayout(statusPanel_);
   layout->setContentsMargins(0, 0, 0, 0);
