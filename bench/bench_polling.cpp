@@ -1,5 +1,6 @@
 // End-to-end measurement of the polling engine against zmr-simulator over loopback, no added delay:
-// the engine's CPU time per exchange and the polling cycle's duration beside its bound.
+// the polling cycle's duration beside its bound, and the whole process's CPU per exchange (Qt's
+// event loop and the kernel's socket work included; the engine's own share is bench_engine's).
 //
 //   bench_polling [seconds]
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,12 +26,6 @@
 namespace {
 
 using namespace zmr;
-
-double ThreadCpuUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
 
 double WallMs() {
   using namespace std::chrono;
@@ -50,14 +46,19 @@ struct TxRecorder final : TrafficLog {
 };
 
 struct Run {
-  double engineUsPerExchange = 0;
-  double processUsPerExchange = 0;
   int exchanges = 0;
-  int commandsPerCycle = 0;
-  int pausesPerCycle = 0;
+  int cycles = 0;
+  double processUsPerExchange = 0;
   double meanCycleMs = 0;
-  double boundMs = 0;
+  double meanBoundMs = 0;
 };
+
+double ProcessCpuUs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec +
+         usage.ru_stime.tv_usec;
+}
 
 Run Measure(const char* label, bool loggedIn, int seconds) {
   QProcess sim;
@@ -80,20 +81,12 @@ Run Measure(const char* label, bool loggedIn, int seconds) {
   c.ethernetSocket = &link;
   c.timers = &timers;
   c.trafficLog = &log;
-  double answerUs = 0;  // decoding and model updates, run from the answer parser
-  double tickUs = 0;    // engine ticks: framing and sending the next command, idle checks
   int answers = 0;
   c.runStateMachine = [&] {
-    const double t0 = ThreadCpuUs();
     RunConcentratorMachine(c);
-    answerUs += ThreadCpuUs() - t0;
     ++answers;
   };
-  timers.onTimeout(TimerId::StateMachine, [&] {
-    const double t0 = ThreadCpuUs();
-    EngineTick(c);
-    tickUs += ThreadCpuUs() - t0;
-  });
+  timers.onTimeout(TimerId::StateMachine, [&] { EngineTick(c); });
   timers.onTimeout(TimerId::Housekeeping, [&] { HousekeepingTick(c); });
   ResetEngine(c);
   c.consoleState.AccessMode = Access::Edit;
@@ -105,44 +98,42 @@ Run Measure(const char* label, bool loggedIn, int seconds) {
   QTimer::singleShot(1500, &loop, &QEventLoop::quit);
   loop.exec();
   log.sent.clear();
-  answerUs = tickUs = 0;
   answers = 0;
-  const double cpu0 = ThreadCpuUs();
+  const double cpu0 = ProcessCpuUs();
   QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
   loop.exec();
-  const double processUs = ThreadCpuUs() - cpu0;
+  const double processUs = ProcessCpuUs() - cpu0;
 
   Run r;
   r.exchanges = answers;
-  r.engineUsPerExchange = answers ? (answerUs + tickUs) / answers : 0;
   r.processUsPerExchange = answers ? processUs / answers : 0;
-  std::vector<double> starts;
-  std::map<int, int> commandsPerCycle;
+  // Each cycle against its own bound: its commands times the tick, plus its pauses.
+  const int tick = timers.interval(TimerId::StateMachine);
+  const int pauses = loggedIn ? 1 : 2;  // logged in: after the wireless turn; else also before it
+  double start = -1;
   int commands = 0;
+  double duration = 0, bound = 0;
   for (const auto& [at, payload] : log.sent) {
     if (payload == "12") {
-      if (!starts.empty()) ++commandsPerCycle[commands];
-      starts.push_back(at);
+      if (start >= 0) {
+        duration += at - start;
+        bound += commands * tick + pauses * c.ZMR.IdleInterval;
+        ++r.cycles;
+      }
+      start = at;
       commands = 0;
     }
     ++commands;
   }
-  if (starts.size() >= 2) {
-    r.meanCycleMs = (starts.back() - starts.front()) / static_cast<double>(starts.size() - 1);
+  if (r.cycles > 0) {
+    r.meanCycleMs = duration / r.cycles;
+    r.meanBoundMs = bound / r.cycles;
   }
-  r.commandsPerCycle = commandsPerCycle.empty() ? 0 : commandsPerCycle.rbegin()->first;
-  // A logged-in cycle pauses once (after the wireless turn); otherwise also before it.
-  r.pausesPerCycle = loggedIn ? 1 : 2;
-  const int tick = timers.interval(TimerId::StateMachine);
-  r.boundMs = r.commandsPerCycle * tick + r.pausesPerCycle * c.ZMR.IdleInterval;
-  std::printf("%-22s exchanges %6d  engine CPU %6.2f us/exchange (answer %.2f + ticks and send %.2f)"
-              "  whole thread %6.2f us/exchange\n",
-              label, r.exchanges, r.engineUsPerExchange, answers ? answerUs / answers : 0.0,
-              answers ? tickUs / answers : 0.0, r.processUsPerExchange);
-  std::printf("%-22s cycle: %d commands, %d pause(s) of %d ms, tick %d ms: mean %.1f ms, bound %.1f ms "
-              "(%+.1f %%)\n",
-              label, r.commandsPerCycle, r.pausesPerCycle, c.ZMR.IdleInterval, tick, r.meanCycleMs,
-              r.boundMs, r.boundMs > 0 ? (r.meanCycleMs / r.boundMs - 1) * 100 : 0.0);
+  std::printf("%-22s %d exchanges, %d cycles (tick %d ms, %d pause(s) of %d ms): mean cycle %.1f ms, "
+              "mean bound %.1f ms (%+.1f %%); whole process %.0f us CPU per exchange\n",
+              label, r.exchanges, r.cycles, tick, pauses, c.ZMR.IdleInterval, r.meanCycleMs,
+              r.meanBoundMs, r.meanBoundMs > 0 ? (r.meanCycleMs / r.meanBoundMs - 1) * 100 : 0.0,
+              r.processUsPerExchange);
   c.runStateMachine = nullptr;
   sim.write("quit\n");
   sim.waitForFinished(2000);
