@@ -61,12 +61,6 @@ int SlotIndex(char channel, char letter, char position) {
   return (channel - '1') * 16 + (letter - 'A') * 4 + (position - '1');
 }
 
-std::string NozzleNumberText(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
 void ApplyStatusAnswer(Console& c) {
   const LinkBuffer* link = ActiveLink(c);
   if (!link) return;

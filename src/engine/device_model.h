@@ -20,7 +20,4 @@ void ClearViewGrid(Console& c);
 // Every nozzle cell back to its look at creation.
 void ResetNozzleCells(Console& c);
 
-// "01" for nozzle 1, "42" for nozzle 42.
-std::string NozzleNumberText(int n);
-
 }  // namespace zmr

@@ -13,6 +13,7 @@
 #include "engine/machine.h"
 #include "engine/model_writer.h"
 #include "engine/reference_tables.h"
+#include "engine/text_format.h"
 #include "link/connect_procedure.h"
 #include "link/console_tick.h"
 #include "link/frame.h"
@@ -58,12 +59,6 @@ uint8_t HexDigitValue(uint8_t ch) {
   if (ch >= 'A' && ch <= 'F') return static_cast<uint8_t>(ch - 'A' + 10);
   if (ch >= 'a' && ch <= 'f') return static_cast<uint8_t>(ch - 'a' + 10);
   return 0xFF;
-}
-
-// Two decimal digits of 0-99.
-std::string TwoDigits(int n) {
-  n = std::clamp(n, 0, 99);
-  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 // ---------------------------------------------------------------------------------------------

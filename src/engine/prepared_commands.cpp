@@ -11,32 +11,16 @@
 #include "engine/cp1252.h"
 #include "engine/model_writer.h"
 #include "engine/polling_reads.h"
+#include "engine/text_format.h"
 #include "link/link_records.h"
 
 namespace zmr {
 namespace {
 
-std::string Hex2(unsigned value) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-  return text;
-}
-
-std::string Digits2(int n) {
-  n = std::clamp(n, 0, 99);
-  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
-}
-
-std::string PadLeft(std::string_view text, size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.insert(0, width - out.size(), '0');
-  return out;
 }
 
 // The nozzle number of a two-digit selection, 0 when it is not a number.
@@ -52,7 +36,7 @@ int NozzleNumber(const std::string& nn) {
 
 // channel as two hex digits, pump letter, position digit: "02B2" for slot 21.
 std::string SlotAddress(int slot) {
-  std::string address = Hex2(static_cast<unsigned>(slot / 16 + 1));
+  std::string address = HexByteText(static_cast<unsigned>(slot / 16 + 1));
   address += static_cast<char>('A' + (slot / 4) % 4);
   address += static_cast<char>('1' + slot % 4);
   return address;
@@ -150,7 +134,7 @@ Prepared PrepareNozzleItem(Console& c, NozzleItem item, const std::string& wirel
   const int n = NozzleNumber(nn);
   const int firmware = c.ZMR.firmwareVersion;
   auto mode = [&](unsigned value, const char* label) {
-    PrepareUserCommand(c, 0x13, nn + Hex2(value), label);
+    PrepareUserCommand(c, 0x13, nn + HexByteText(value), label);
     return Requested();
   };
   switch (item) {
@@ -172,13 +156,13 @@ Prepared PrepareNozzleItem(Console& c, NozzleItem item, const std::string& wirel
       return !wirelessCaption.empty() && wirelessCaption[0] == 'H' ? mode(0x11, "Habilitar Wireless")
                                                                   : mode(0x12, "Desabilitar Wireless");
     case NozzleItem::Price:
-      PrepareUserCommand(c, 0x05, nn + Hex2(firmware > 608 ? 7 : 3), "");
+      PrepareUserCommand(c, 0x05, nn + HexByteText(firmware > 608 ? 7 : 3), "");
       return Requested();
     case NozzleItem::Information: {
       SetText(c, WindowId::NozzleInfo, "Lbl_BeakNum", nn);
       if (c.ZMR.modelText == "ZEL" && firmware < 800) return Refused("Erro, atualize a versão do firmware");
       const bool older = firmware <= 608 && c.ZMR.modelText != "Pel";
-      PrepareUserCommand(c, 0x05, nn + Hex2(older ? 4 : 8), "");
+      PrepareUserCommand(c, 0x05, nn + HexByteText(older ? 4 : 8), "");
       return Requested();
     }
     case NozzleItem::ConfigureSensor:
@@ -186,7 +170,7 @@ Prepared PrepareNozzleItem(Console& c, NozzleItem item, const std::string& wirel
       const int slot = n == 0 ? -1 : SlotOfNozzle(c, n);
       if (slot < 0) return {};
       if (item == NozzleItem::ConfigureSensor) {
-        PrepareUserCommand(c, 0x1D, SlotAddress(slot) + Hex2(0x15) + Hex2(1) + Hex2(0x20),
+        PrepareUserCommand(c, 0x1D, SlotAddress(slot) + HexByteText(0x15) + HexByteText(1) + HexByteText(0x20),
                            "Configurar Sensor");
       } else {
         PrepareUserCommand(c, 0x1E, SlotAddress(slot), "Desconfigurar Sensor VTG");
@@ -234,7 +218,7 @@ Prepared PrepareEmulation(Console& c, std::string_view hint) {
   for (const Choice& choice : kChoices) {
     if (hint != choice.hint) continue;
     c.ZMR.emulationChoice = choice.protocol;
-    PrepareUserCommand(c, 0x1C, Hex2(0xA0 + static_cast<unsigned>(choice.protocol)),
+    PrepareUserCommand(c, 0x1C, HexByteText(0xA0 + static_cast<unsigned>(choice.protocol)),
                        std::string("Protocolo Emulado: ") + choice.name);
     SetPamControls(c, choice.protocol == 3);
     return Requested();
@@ -283,7 +267,7 @@ std::string CertificateClipboardText(Console& c) {
   if (!CertificateHeld(c)) return {};
   const CertificateBlock& cert = c.ZMR.certificate;
   std::string text = std::string(kClipboardMarker) + cert.certificateHeader;
-  for (int i = 0; i < cert.certificateLength; ++i) text += Hex2(cert.certificateBuffer[static_cast<size_t>(i)]);
+  for (int i = 0; i < cert.certificateLength; ++i) text += HexByteText(cert.certificateBuffer[static_cast<size_t>(i)]);
   return text;
 }
 
@@ -323,7 +307,7 @@ std::string CompleteRawCommand(std::string_view typed, bool addChecksum) {
   for (char ch : typed) {
     if (ch != '>') sum += static_cast<uint8_t>(ch);
   }
-  return text + Hex2(sum);
+  return text + HexByteText(sum);
 }
 
 Prepared PrepareRawCommand(Console& c, std::string_view frame) {
@@ -348,14 +332,14 @@ Prepared PrepareListCommand(Console& c, std::string_view item, std::string_view 
     if (params.empty()) return {};
     PrepareUserCommand(c, 0xA1, params, "");
   } else {
-    PrepareUserCommand(c, 0xA1, Hex2(static_cast<unsigned>(number)) + std::string(params), "");
+    PrepareUserCommand(c, 0xA1, HexByteText(static_cast<unsigned>(number)) + std::string(params), "");
   }
   return Requested();
 }
 
 std::string CalendarPayload(const LocalTime& t) {
-  return Digits2(t.year - 2000) + Digits2(t.month) + Digits2(t.day) + Digits2(t.dayOfWeek) +
-         Digits2(t.hour) + Digits2(t.minute) + Digits2(t.second);
+  return TwoDigits(t.year - 2000) + TwoDigits(t.month) + TwoDigits(t.day) + TwoDigits(t.dayOfWeek) +
+         TwoDigits(t.hour) + TwoDigits(t.minute) + TwoDigits(t.second);
 }
 
 void PrepareCalendar(Console& c, const LocalTime& t) {
@@ -363,7 +347,7 @@ void PrepareCalendar(Console& c, const LocalTime& t) {
 }
 
 void PrepareNozzleValue(Console& c, bool totalizer, std::string_view nozzle, std::string_view value) {
-  PrepareUserCommand(c, 0x23, Hex2(totalizer ? 0x5A : 0x5B) + PadLeft(nozzle, 3) + PadLeft(value, 10),
+  PrepareUserCommand(c, 0x23, HexByteText(totalizer ? 0x5A : 0x5B) + ZeroPadded(nozzle, 3) + ZeroPadded(value, 10),
                      "");
 }
 
@@ -371,8 +355,8 @@ void PreparePreset(Console& c, std::string_view nozzle, std::string_view value, 
                    std::string_view position) {
   std::string n(nozzle);
   if (n.size() < 2) n.insert(0, 1, '0');
-  const std::string v = PadLeft(value, 6);
-  std::string payload = Hex2(9) + n.substr(0, 2) + v.substr(0, 6);
+  const std::string v = ZeroPadded(value, 6);
+  std::string payload = HexByteText(9) + n.substr(0, 2) + v.substr(0, 6);
   if (volume) {
     payload += '1';
     payload += position.empty() ? '0' : position[0];

@@ -9,23 +9,12 @@
 #include "engine/model_writer.h"
 #include "engine/polling_reads.h"
 #include "engine/report_result.h"
+#include "engine/text_format.h"
 #include "link/console_tick.h"
 #include "link/frame.h"
 
 namespace zmr {
 namespace {
-
-std::string Hex2(uint8_t b) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", b);
-  return text;
-}
-
-std::string Decimal(unsigned value, int width) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-  return digits;
-}
 
 void ClearCommand(Console& c) {
   c.ZMR.userCommand.userCommandCode = 0;
@@ -44,7 +33,7 @@ void LogSeparator(Console& c) {
 std::string TerminalAnswerText(const LinkBuffer& link) {
   std::string text = FrameText(link, 0, link.rxLength);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-  if (text.size() >= 8) text.replace(6, 2, Hex2(AnswerCode(link)));
+  if (text.size() >= 8) text.replace(6, 2, HexByteText(AnswerCode(link)));
   return text;
 }
 
@@ -137,22 +126,22 @@ bool UserCommandWireForm(const Console& c, std::string& payload) {
                         u.userCommandPayload.begin() + std::min<size_t>(u.userCommandLength, 200));
   switch (code) {
     case 0x07:
-      payload = Hex2(code) + Decimal(u.userCommandNumber1, 2) +
-                Decimal(u.userCommandNumber2, c.ZMR.firmwareVersion <= 608 ? 4 : 6);
+      payload = HexByteText(code) + DecimalText(u.userCommandNumber1, 2) +
+                DecimalText(u.userCommandNumber2, c.ZMR.firmwareVersion <= 608 ? 4 : 6);
       return true;
     case 0x09:
-      payload = Hex2(code) + Decimal(u.userCommandNumber1, 2) + u.userCommandText1 +
-                Decimal(u.userCommandNumber2, 1) + Hex2(0x30);
+      payload = HexByteText(code) + DecimalText(u.userCommandNumber1, 2) + u.userCommandText1 +
+                DecimalText(u.userCommandNumber2, 1) + HexByteText(0x30);
       return true;
     case 0x20:
-      payload = Hex2(code) + Decimal(u.userCommandNumber1, 3);
+      payload = HexByteText(code) + DecimalText(u.userCommandNumber1, 3);
       return true;
     case 0x31:
-      payload = Hex2(code) + Decimal(u.userCommandNumber1, 2) + u.userCommandText1 +
-                Decimal(u.userCommandNumber2, 1) + u.userCommandText2;
+      payload = HexByteText(code) + DecimalText(u.userCommandNumber1, 2) + u.userCommandText1 +
+                DecimalText(u.userCommandNumber2, 1) + u.userCommandText2;
       return true;
     case 0x32:
-      payload = Hex2(code) + u.userCommandText1;
+      payload = HexByteText(code) + u.userCommandText1;
       return true;
     case 0xA1:
     case 0xA2:
@@ -163,7 +152,7 @@ bool UserCommandWireForm(const Console& c, std::string& payload) {
       return true;
     case 0x05: case 0x0A: case 0x0D: case 0x0E: case 0x13: case 0x16: case 0x17: case 0x19:
     case 0x1C: case 0x1D: case 0x1E: case 0x21: case 0x23: case 0x24: case 0x27: case 0x29:
-      payload = Hex2(code) + raw;
+      payload = HexByteText(code) + raw;
       return true;
     default:
       return false;

@@ -33,6 +33,7 @@
 #include "engine/console.h"
 #include "engine/cp1252.h"
 #include "engine/device_model.h"
+#include "engine/text_format.h"
 #include "engine/model_writer.h"
 #include "engine/prepared_commands.h"
 #include "link/connect_procedure.h"
@@ -684,7 +685,7 @@ QFrame* TForm1::buildCell(int n) {
   cell.number = new QLabel(panel);
   cell.number->setObjectName(name("Lbl", "Beak"));
   cell.number->setTextFormat(Qt::PlainText);
-  cell.number->setText(Q(NozzleNumberText(n)));
+  cell.number->setText(Q(TwoDigits(n)));
   QFont bold = cell.number->font();
   bold.setBold(true);
   cell.number->setFont(bold);
