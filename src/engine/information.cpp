@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/access_mode.h"
 #include "engine/answer_fields.h"
 #include "engine/certificate.h"
 #include "engine/console.h"
@@ -390,10 +391,10 @@ void PellionInformationReply(Console& c) {
   } else {
     z.RequestFlags &= ~Request::DeviceLoggedIn;
   }
-  const MenuMode mode = logged ? MenuMode::Edit : MenuMode::ReadOnly;
-  if (c.model.menus != mode) {
-    c.model.menus = mode;
-    Announce(c, ModelSection::Menus);
+  if (logged) {
+    EnableEditCommands(c);
+  } else {
+    EnableReadOnlyCommands(c);
   }
   SetText(c, w, "lbl_AutoLockedPellion", piece(i + 1) == "N" ? "Sim" : "Não");
 }

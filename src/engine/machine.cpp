@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/access_mode.h"
 #include "engine/answer_fields.h"
 #include "engine/certificate.h"
 #include "engine/console.h"
@@ -24,11 +25,10 @@ void SetEngineInterval(Console& c, int ms) {
 
 // The main window's connected look: the menus follow whether a user is logged in on the device.
 void ShowConnectedState(Console& c) {
-  const MenuMode mode =
-      (c.ZMR.RequestFlags & Request::DeviceLoggedIn) ? MenuMode::Edit : MenuMode::ReadOnly;
-  if (c.model.menus != mode) {
-    c.model.menus = mode;
-    Announce(c, ModelSection::Menus);
+  if (c.ZMR.RequestFlags & Request::DeviceLoggedIn) {
+    EnableEditCommands(c);
+  } else {
+    EnableReadOnlyCommands(c);
   }
   if (c.uiShell) c.uiShell->showWindow(WindowId::Connect, false);
 }

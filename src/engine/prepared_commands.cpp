@@ -60,16 +60,26 @@ int SlotOfNozzle(const Console& c, int nozzle) {
 Prepared Requested() { return Prepared{true, {}}; }
 Prepared Refused(std::string message) { return Prepared{false, std::move(message)}; }
 
-void SelectFromControl(Console& c, std::string_view name) {
+}  // namespace
+
+CellSelection SelectionFromControlName(std::string_view name) {
   const size_t first = name.find('_');
-  const size_t second = first == std::string_view::npos ? first : name.find('_', first + 1);
+  if (first == std::string_view::npos) return {};
+  const size_t second = name.find('_', first + 1);
   const size_t last = name.rfind('_');
-  if (first == std::string_view::npos || second == std::string_view::npos) return;
-  c.consoleState.selectedElement = std::string(name.substr(first + 1, second - first - 1));
-  c.consoleState.selectedNozzle = std::string(name.substr(last + 1));
+  CellSelection s;
+  s.nozzle = std::string(name.substr(last + 1));
+  s.element = std::string(name.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
+  return s;
 }
 
-}  // namespace
+void SelectCellControl(Console& c, std::string_view controlName) {
+  CellSelection s = SelectionFromControlName(controlName);
+  if (s.nozzle.empty() && s.element.empty()) return;
+  c.consoleState.selectedNozzle = std::move(s.nozzle);
+  c.consoleState.selectedElement = std::move(s.element);
+}
 
 void PrepareUserCommand(Console& c, uint8_t code, std::string_view payload, std::string label) {
   UserCommandRecord& u = c.ZMR.userCommand;
@@ -91,7 +101,7 @@ PopupLook OpenNozzlePopup(Console& c, std::string_view controlName, Prepared& ou
   outcome = Prepared{};
   UserCommandRecord& u = c.ZMR.userCommand;
   ConsoleState& s = c.consoleState;
-  SelectFromControl(c, controlName);
+  SelectCellControl(c, controlName);
   if (EditAllowed(c) && u.userCommandCode != 0) {
     if ((s.uiFlags & UiFlag::InversionSelecting) && u.userCommandCode == 0x19 &&
         !s.selectedNozzle.empty()) {

@@ -22,6 +22,18 @@ void PrepareUserCommand(Console& c, uint8_t code, std::string_view payload, std:
 
 // ---- Nozzle popup ----
 
+struct CellSelection {
+  std::string nozzle;   // the text after the name's last '_'
+  std::string element;  // the text between its first and second '_'
+  bool operator==(const CellSelection&) const = default;
+};
+// What hovering a cell control selects: "Lbl_BSup__13" -> nozzle "13", element "BSup". A name
+// without '_' selects nothing (both empty).
+CellSelection SelectionFromControlName(std::string_view name);
+
+// Hover: the selection into ConsoleState.selectedNozzle / selectedElement.
+void SelectCellControl(Console& c, std::string_view controlName);
+
 enum class NozzleItem {
   Free, Authorized, Blocked, StopFueling, PauseFueling, SensorOn, SensorOff, Wireless, Price,
   Information, ConfigureSensor, UnconfigureSensor, UnconfigureNozzle, Invert,

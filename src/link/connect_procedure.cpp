@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/access_mode.h"
 #include "engine/console.h"
 #include "engine/device_model.h"
 #include "engine/machine.h"
@@ -34,12 +35,6 @@ void ShowConnectWindow(Console& c) {
   if (c.uiShell) c.uiShell->showWindow(WindowId::Connect, true);
 }
 
-void SetMenus(Console& c, MenuMode mode) {
-  if (c.model.menus == mode) return;
-  c.model.menus = mode;
-  Announce(c, ModelSection::Menus);
-}
-
 // A pause of the procedure: false while it lasts.
 bool PauseOver(Console& c, uint32_t ms) {
   ConnectProcedure& p = c.connect;
@@ -64,13 +59,6 @@ void EnumerateSerialPorts(Console& c) {
     }
   }
   hw.portCount = static_cast<int32_t>(hw.portNames.size());
-}
-
-bool SerialPortPresent(Console& c, const std::string& name) {
-  if (!c.serialPorts || name.empty()) return false;
-  const auto ports = c.serialPorts->enumerate();
-  return std::any_of(ports.begin(), ports.end(),
-                     [&](const SerialPortInfo& p) { return p.name == name; });
 }
 
 void NextPort(Console& c) {
@@ -139,11 +127,8 @@ bool SerialStep(Console& c) {
       if (hw.portIndex < 0 || hw.portIndex >= hw.portCount) hw.portIndex = 0;
       const std::string& name = hw.portNames[static_cast<size_t>(hw.portIndex)];
       SetInfo(c, "Conectando...\r\nTentativa na porta " + name);
-      if (SerialPortPresent(c, name)) {
-        hw.connectStep = 2;
-      } else {
-        NextPort(c);
-      }
+      // The port is present: it comes from the list just read.
+      hw.connectStep = 2;
       return false;
     }
     case 2:
@@ -231,7 +216,7 @@ bool EthernetStep(Console& c) {
         hw.connectStep = 0;
         if (++hw.tries >= 4) {
           SetInfo(c, "Falha de Conexão...\r\n");
-          SetMenus(c, MenuMode::Disconnected);
+          ResetToDisconnected(c);
           hw.flags &= static_cast<uint8_t>(~LinkFlag::FromDiscovery);
           c.connect.pausing = false;
           hw.connectStep = 4;
@@ -298,7 +283,7 @@ void CloseLink(Console& c) {
 
 void Disconnect(Console& c) {
   c.ZMR.RequestFlags &= ~Request::PollingEnabled;
-  SetMenus(c, MenuMode::Disconnected);
+  ResetToDisconnected(c);
   ResetNozzleCells(c);
   if (c.timers) {
     c.timers->stop(TimerId::StateMachine);

@@ -21,25 +21,6 @@ std::string CellControlName(std::string_view prefix, std::string_view element, i
   return std::string(prefix) + "_" + std::string(element) + "__" + number;
 }
 
-CellSelection SelectionFromControlName(std::string_view name) {
-  const size_t first = name.find('_');
-  if (first == std::string_view::npos) return {};
-  const size_t second = name.find('_', first + 1);
-  const size_t last = name.rfind('_');
-  CellSelection s;
-  s.nozzle = std::string(name.substr(last + 1));
-  s.element = std::string(name.substr(
-      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
-  return s;
-}
-
-void SelectCellControl(Console& c, std::string_view controlName) {
-  CellSelection s = SelectionFromControlName(controlName);
-  if (s.nozzle.empty() && s.element.empty()) return;
-  c.consoleState.selectedNozzle = std::move(s.nozzle);
-  c.consoleState.selectedElement = std::move(s.element);
-}
-
 bool OpensNozzlePopup(std::string_view element) {
   return element == "Beak" || element == "Vtgd" || element == "Card" || element == "BSup";
 }

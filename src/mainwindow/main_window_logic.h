@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/console_model.h"
+#include "engine/prepared_commands.h"  // the hover selection rule
 
 namespace zmr {
 
@@ -30,18 +31,6 @@ CellPosition NozzleCellPosition(int n);
 
 // The cell's controls, named "Img_Beak__07", "Lbl_BSup__42": kind prefix, element, the nozzle.
 std::string CellControlName(std::string_view prefix, std::string_view element, int n);
-
-struct CellSelection {
-  std::string nozzle;   // the text after the name's last '_'
-  std::string element;  // the text between its first and second '_'
-  bool operator==(const CellSelection&) const = default;
-};
-// What hovering a cell control selects: "Lbl_BSup__13" -> nozzle "13", element "BSup". A name
-// without '_' selects nothing (both empty).
-CellSelection SelectionFromControlName(std::string_view name);
-
-// Hover: the selection into ConsoleState.selectedNozzle / selectedElement.
-void SelectCellControl(Console& c, std::string_view controlName);
 
 // The elements whose click opens the nozzle's popup: the state picture, the sensor and card marks,
 // the number and value labels (element "Beak" covers both the picture and the number label). The
