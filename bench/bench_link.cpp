@@ -7,21 +7,13 @@
 
 #include "engine/answer_parser.h"
 #include "link/frame.h"
+#include "support/answer.h"
 #include "support/fakes.h"
 
 namespace {
 
 using namespace zmr;
-
-std::string Answer(const std::string& payload) {
-  char head[5];
-  std::snprintf(head, sizeof head, "%04X", static_cast<unsigned>(payload.size()));
-  uint8_t sum = '!';
-  for (char ch : std::string(head) + payload) sum = static_cast<uint8_t>(sum + ch);
-  char tail[3];
-  std::snprintf(tail, sizeof tail, "%02X", sum);
-  return ">!" + std::string(head) + payload + tail + "\r";
-}
+using test::Answer;
 
 // What a polling cycle brings in: nozzle states, the live view of 99 nozzles, an information answer.
 std::vector<std::string> PollingMix() {

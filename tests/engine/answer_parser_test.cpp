@@ -7,23 +7,14 @@
 #include "engine/answer_fields.h"
 #include "link/console_tick.h"
 #include "link/frame.h"
+#include "support/answer.h"
 #include "support/fakes.h"
 
 namespace zmr {
 namespace {
 
+using test::Answer;
 using test::ConsoleFixture;
-
-// An answer frame as the concentrator sends it, checksum and CR included.
-std::string Answer(const std::string& payload) {
-  char head[8];
-  std::snprintf(head, sizeof head, "%04X", static_cast<unsigned>(payload.size()));
-  uint8_t sum = '!';
-  for (char ch : std::string(head) + payload) sum = static_cast<uint8_t>(sum + ch);
-  char tail[4];
-  std::snprintf(tail, sizeof tail, "%02X", sum);
-  return ">!" + std::string(head) + payload + tail + "\r";
-}
 
 void Feed(ConsoleFixture& f, const std::string& bytes) {
   ReceiveBytes(*f.console, f.console->ethernetLink,

@@ -31,6 +31,7 @@
 #include "engine/prepared_commands.h"
 #include "link/traffic_log_view.h"
 #include "support/qt_app.h"
+#include "support/widget_find.h"
 
 namespace zmr {
 namespace {
@@ -81,9 +82,7 @@ class TerminalWindow : public ::testing::Test {
 
   template <typename T = QWidget>
   T* find(const QString& name) const {
-    T* w = terminal->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
+    return test::FindChild<T>(terminal.get(), name);
   }
   void open(const char* section) {
     auto* header = find<QToolButton>(QString("Sec_") + section);
@@ -101,13 +100,7 @@ class TerminalWindow : public ::testing::Test {
     spin->selectAll();
     QTest::keyClicks(spin, QString::number(value));
   }
-  std::string text(const char* name) {
-    QWidget* w = find(name);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
-    return {};
-  }
+  std::string text(const char* name) { return test::WidgetText(find(name)); }
   // The coalesced redraw of the model's changes.
   static void redraw() { QCoreApplication::processEvents(); }
 

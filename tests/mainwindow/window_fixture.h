@@ -17,6 +17,7 @@
 #include "mainwindow/message_window.h"
 #include "support/answer.h"
 #include "support/qt_app.h"
+#include "support/widget_find.h"
 
 namespace zmr::test {
 
@@ -40,15 +41,11 @@ class WindowFixture : public ::testing::Test {
 
   template <typename T = QWidget>
   T* find(const char* name) const {
-    T* w = window->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return FindChild<T>(window.get(), name);
   }
   template <typename T = QWidget>
   T* findInMessage(const char* name) const {
-    T* w = message->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return FindChild<T>(message, name);
   }
 
   // A status answer as the device sends it, decoded as the engine decodes it.

@@ -20,6 +20,7 @@
 #include "engine/console.h"
 #include "engine/model_writer.h"
 #include "support/qt_app.h"
+#include "support/widget_find.h"
 
 namespace zmr {
 namespace {
@@ -43,16 +44,9 @@ class CertificateWindow : public ::testing::Test {
   Console& console() { return app->console(); }
   template <typename T = QWidget>
   T* find(const char* name) const {
-    T* w = window->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return test::FindChild<T>(window.get(), name);
   }
-  std::string text(const char* name) {
-    QWidget* w = find(name);
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
-    if (auto* b = qobject_cast<QPushButton*>(w)) return b->text().toStdString();
-    return {};
-  }
+  std::string text(const char* name) { return test::WidgetText(find(name)); }
   static void redraw() { QCoreApplication::processEvents(); }
 
   QTemporaryDir data;
