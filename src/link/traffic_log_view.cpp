@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "mainwindow/model_binding.h"
+
 namespace zmr {
 namespace {
 
@@ -24,18 +26,19 @@ QString LineText(const std::string& text) {
 
 }  // namespace
 
+// The log's colours are the console's own red, green and blue.
 QColor TrafficLogView::ColourOf(LogColour colour) {
   switch (colour) {
     case LogColour::Red:
-      return QColor(200, 0, 0);
+      return ToQColor(Colour::Red);
     case LogColour::Green:
-      return QColor(0, 128, 0);
+      return ToQColor(Colour::Green);
     case LogColour::Blue:
-      return QColor(0, 0, 220);
+      return ToQColor(Colour::Blue);
     case LogColour::Black:
       break;
   }
-  return QColor(Qt::black);
+  return ToQColor(Colour::Black);
 }
 
 TrafficLogView::TrafficLogView(QWidget* parent) : QPlainTextEdit(parent) {
